@@ -1,0 +1,27 @@
+// Exact arithmetic shared by every subsystem.
+//
+// The show's numbers are those of a 32-bit machine: integers wrap modulo 2^32,
+// right shifts of signed values are arithmetic, and every float-to-integer
+// conversion rounds to nearest with ties to even, a value that is not finite
+// or does not fit in 32 bits becoming -2147483648. C++ leaves signed overflow
+// and out-of-range conversions undefined, so all of that goes through here.
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+// Float to integer: round to nearest, ties to even; NaN, infinities and values
+// outside the signed 32-bit range give INT32_MIN (the "integer indefinite").
+inline int32_t roundToInt(double x)
+{
+    double r = std::nearbyint(x);   // the default rounding mode: nearest, ties to even
+    if (!(r >= -2147483648.0 && r <= 2147483647.0))
+        return INT32_MIN;
+    return static_cast<int32_t>(r);
+}
+
+// Wrapping 32-bit signed arithmetic.
+inline int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) + uint32_t(b)); }
+inline int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) - uint32_t(b)); }
+inline int32_t wrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) * uint32_t(b)); }
+// Arithmetic right shift (defined for negative values since C++20).
+inline int32_t sar(int32_t a, unsigned n) { return a >> n; }

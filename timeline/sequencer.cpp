@@ -1,0 +1,124 @@
+// The show's main loop.
+//
+// The script fires on the song position; on every drawn frame each slot's
+// layer draws into its own frame, the three frames are mixed with weights that
+// glide from one entry's values to the next along the song position, the
+// caption goes on top, the two post filters run and the frame is shown.
+#include <cstring>
+
+#include "music/music.h"
+#include "platform/platform.h"
+#include "startup/filters.h"
+#include "startup/memory.h"
+#include "timeline/text.h"
+#include "timeline/timeline.h"
+
+TimelineState Timeline;
+std::atomic<uint32_t> SlotTicks[3];
+std::atomic<uint32_t> EffectTicks;
+uint32_t CaptionIndex;
+uint32_t FaceIndex;
+
+const char* const CaptionTable[CaptionCount] = {
+    " ", "intro", "harbourfest seven", "rain is dreaming", "amber asian rain", " ",
+    "see", "meet", "speak", "like", "rain", "betray", "leave", " ",
+    "its life", "its grey", " ",
+};
+
+namespace {
+uint32_t linearPosition(uint16_t packed) { return uint32_t(packed >> 8) * 64 + (packed & 0xFF); }
+
+uint32_t packedTrigger(const ScriptEntry& e) { return uint32_t(e.order) << 8 | e.row; }
+
+LayerFn routineOf(const ScriptEntry& e, int k) { return k == 0 ? e.routine1 : k == 1 ? e.routine2 : e.routine3; }
+
+int32_t weightOf(const ScriptEntry& e, int k) { return k == 0 ? e.weight1 : k == 1 ? e.weight2 : e.weight3; }
+
+void drawFrame(uint32_t elapsed)
+{
+    TimelineState& t = Timeline;
+    for (int k = 0; k < 3; k++) {
+        uint32_t ticks = SlotTicks[k].exchange(0);
+        if (t.slotRoutine[k])
+            t.slotRoutine[k](LayerFrames[k], ticks);
+    }
+    for (int k = 0; k < 3; k++) {
+        if (t.segmentLength == 0)
+            t.slotWeight[k] = t.slotBase[k];
+        else
+            t.slotWeight[k] = t.slotBase[k] + int32_t(int64_t(t.slotDelta[k]) * int64_t(elapsed) / int64_t(t.segmentLength));
+    }
+    composeFrame();
+    drawText(MixFrame, 10, 170, 128, CaptionTable[CaptionIndex]);
+    uint8_t* shown = PostFilterSlots[0](MixFrame);
+    shown = PostFilterSlots[1](shown);
+    presentFrame(shown);
+}
+
+// Fires one entry; returns false when it was the last one.
+bool fire(const ScriptEntry* script)
+{
+    TimelineState& t = Timeline;
+    const ScriptEntry& s = script[t.nextEntry];
+    if (s.event)
+        s.event();
+    t.nextEntry++;
+    if (!s.routine1 && !s.routine2 && !s.routine3)
+        return false;
+    const ScriptEntry& n = script[t.nextEntry];
+    for (int k = 0; k < 3; k++) {
+        t.slotDelta[k] = routineOf(n, k) == routineOf(s, k) ? weightOf(n, k) - weightOf(s, k) : 0;
+        t.slotBase[k] = weightOf(s, k);
+        t.slotRoutine[k] = routineOf(s, k);
+    }
+    t.segmentLength = uint32_t(uint8_t(n.order - s.order)) * 64 + uint32_t(int32_t(n.row) - int32_t(s.row));
+    t.segmentStart = uint32_t(s.order) * 64 + s.row;
+    return true;
+}
+}
+
+void runTimeline(const ScriptEntry* script)
+{
+    TimelineState& t = Timeline;
+    t.nextEntry = 0;
+    for (LayerFn& r : t.slotRoutine)
+        r = nullptr;
+    t.segmentLength = 0;
+    for (auto& c : SlotTicks)
+        c.store(0);
+    for (;;) {
+        uint32_t elapsed = linearPosition(getSongPosition()) - t.segmentStart;
+        if (elapsed <= t.segmentLength)
+            drawFrame(elapsed);
+        if (getSongPosition() >= packedTrigger(script[t.nextEntry])) {
+            if (!fire(script))
+                return;
+        } else if (elapsed > t.segmentLength) {
+            idleWait();
+        }
+        if (EscapeFlag.load())
+            return;
+    }
+}
+
+void composeFrame()
+{
+    const uint8_t* a = LayerFrames[0];
+    const uint8_t* b = LayerFrames[1];
+    const uint8_t* c = LayerFrames[2];
+    uint32_t w1 = uint32_t(Timeline.slotWeight[0]);
+    uint32_t w2 = uint32_t(Timeline.slotWeight[1]);
+    uint32_t w3 = uint32_t(Timeline.slotWeight[2]);
+    for (size_t i = 0; i < FrameBytes; i++)
+        MixFrame[i] = uint8_t((a[i] * w1 >> 8) + (b[i] * w2 >> 8) + (c[i] * w3 >> 8));
+}
+
+void resetTimeline()
+{
+    Timeline = TimelineState{};
+    for (auto& c : SlotTicks)
+        c.store(0);
+    EffectTicks.store(0);
+    CaptionIndex = 0;
+    FaceIndex = 0;
+}
