@@ -17,8 +17,9 @@ void nullUploadPalette(int, const uint8_t*) {}
 void nullWait() {}
 void nullShow(const uint8_t*) {}
 void nullHook() {}
+void nullClock(bool) {}
 
-const PlatformBackend nullBackend = {nullSetVideoMode, nullUploadPalette, nullWait, nullShow, nullWait, nullHook, nullHook};
+const PlatformBackend nullBackend = {nullSetVideoMode, nullUploadPalette, nullWait, nullShow, nullWait, nullClock, nullHook, nullHook, nullHook};
 const PlatformBackend* backend = &nullBackend;
 
 void defaultWrite(const char* text, int length)
@@ -75,6 +76,10 @@ void presentFrame(const uint8_t* image)
 }
 
 void idleWait() { backend->idle(); }
+
+void startClock(bool withSound) { backend->startClock(withSound); }
+
+void stopClock() { backend->stopClock(); }
 
 void hookKeyboard() { backend->hookKeyboard(); }
 

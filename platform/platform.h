@@ -67,6 +67,11 @@ uint64_t heardSample();
 void setHeardSampleSource(uint64_t (*source)());
 // Everything back to the start: no handler, time zero.
 void timerReset();
+// Lets time run: live, on the audio output's sample clock when there is sound
+// (and an output), else on the monotonic clock; in a capture, frame by frame
+// as frames are shown. stopClock returns once no interrupt can run any more.
+void startClock(bool withSound);
+void stopClock();
 // Where the card's voices are mixed: called for each span between interrupts.
 void setCardRenderer(void (*render)(float* out, uint32_t frames));
 
@@ -78,6 +83,8 @@ struct PlatformBackend {
     void (*waitRetrace)();
     void (*showFrame)(const uint8_t* image);   // after waitRetrace
     void (*idle)();
+    void (*startClock)(bool withSound);
+    void (*stopClock)();
     void (*hookKeyboard)();
     void (*unhookKeyboard)();
 };

@@ -9,6 +9,8 @@
 // the blocks the caller asks for.
 #include "platform/platform.h"
 
+#include <atomic>
+
 namespace {
 struct TimerState {
     void (*handler)() = nullptr;
@@ -21,6 +23,8 @@ struct TimerState {
     bool inHandler = false;
 };
 TimerState timer;
+// The rendered total, for readers on other threads.
+std::atomic<uint64_t> published{0};
 
 uint64_t sampleOfCount(uint64_t count)
 {
@@ -45,6 +49,7 @@ void renderSpan(float*& out, uint64_t frames)
     if (out)
         out += frames * 2;
     timer.now += frames;
+    published.store(timer.now, std::memory_order_release);
 }
 }
 
@@ -77,9 +82,9 @@ void timerRun(float* out, uint32_t frames)
     renderSpan(out, end - timer.now);
 }
 
-uint64_t timerSamples() { return timer.now; }
+uint64_t timerSamples() { return published.load(std::memory_order_acquire); }
 
-uint64_t heardSample() { return timer.heard ? timer.heard() : timer.now; }
+uint64_t heardSample() { return timer.heard ? timer.heard() : timerSamples(); }
 
 void setHeardSampleSource(uint64_t (*source)()) { timer.heard = source; }
 
@@ -90,4 +95,5 @@ void timerReset()
     void (*render)(float*, uint32_t) = timer.render;
     timer = TimerState{};
     timer.render = render;
+    published.store(0);
 }

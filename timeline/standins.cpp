@@ -49,3 +49,10 @@ RAIN_STANDIN void flightSetupC() { standinCalls[35] = standinCalls[35] + 1; }
 __attribute__((weak)) GlyphEntry* GlyphIndex;
 __attribute__((weak)) void buildGlyphIndex() {}
 __attribute__((weak)) void drawText(uint8_t*, int32_t, int32_t, int32_t, const char*) {}
+
+// Start-up tables, until their subsystems exist.
+#include "startup/startup_calls.h"
+__attribute__((weak)) void buildLensTable(float) {}
+__attribute__((weak)) void buildBlobSprite() {}
+__attribute__((weak)) void initPolyEngine() {}
+__attribute__((weak)) void clampFullImage1() {}

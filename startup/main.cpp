@@ -1,0 +1,117 @@
+// The program's entry point: the command line, the choice of backend (a live
+// window or a headless capture), and a clean way out on Ctrl+C.
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "music/music.h"
+#include "platform/capture.h"
+#include "platform/live.h"
+#include "platform/platform.h"
+#include "platform/terminal.h"
+#include "startup/options.h"
+#include "startup/program.h"
+
+#ifndef RAIN_VERSION
+#define RAIN_VERSION "1.0.0"
+#endif
+
+namespace {
+volatile sig_atomic_t interrupts = 0;
+
+void onInterrupt(int)
+{
+    // First Ctrl+C: end the show as Esc would (or give up at the prompt);
+    // a second one leaves at once. The terminal is put back either way.
+    interrupts = interrupts + 1;
+    EscapeFlag.store(1);
+    terminalInterrupted();
+    if (interrupts > 1) {
+        terminalRestore();
+        _exit(130);
+    }
+}
+
+void writeConsole(const char* text, int length)
+{
+    std::fwrite(text, 1, size_t(length), stdout);
+    std::fflush(stdout);
+}
+}
+
+int main(int argc, char** argv)
+{
+    Options options;
+    std::string error;
+    if (!parseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "rain: %s\n\n%s", error.c_str(), usageText());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("rain %s\n", RAIN_VERSION);
+        return 0;
+    }
+
+    struct sigaction sa = {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    setConsoleHooks(writeConsole, terminalReadKey);
+
+    ProgramSettings settings;
+    settings.port = options.port;
+    settings.startOrder = options.startOrder;
+    bool capture = !options.capture.empty();
+    if (capture) {
+        // A capture asks nothing: it has sound unless --nosound says otherwise.
+        if (settings.port < 0)
+            settings.port = 0x220;
+        CaptureConfig c;
+        c.output = options.capture;
+        c.fpsNum = options.fpsNum;
+        c.fpsDen = options.fpsDen;
+        c.width = options.width;
+        c.height = options.height;
+        for (const SongShot& s : options.shots)
+            c.shots.push_back({s.position, s.file, false});
+        c.endPosition = options.endPosition;
+        c.songPosition = getSongPosition;
+        c.progress = isatty(2) && options.capture != "null";
+        if (!captureBegin(c, error)) {
+            std::fprintf(stderr, "rain: %s\n", error.c_str());
+            return 1;
+        }
+        // The console shows the messages; the show itself is silent there.
+        setConsoleHooks([](const char*, int) {}, terminalReadKey);
+    } else {
+        LiveConfig c;
+        c.fullscreen = options.fullscreen;
+        c.scale = options.scale;
+        c.endPosition = options.endPosition;
+        c.songPosition = getSongPosition;
+        if (!liveBegin(c, error)) {
+            std::fprintf(stderr, "rain: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
+    programMain(settings);
+
+    int status = 0;
+    if (capture) {
+        if (!captureEnd(error)) {
+            std::fprintf(stderr, "rain: %s\n", error.c_str());
+            status = 1;
+        }
+    } else {
+        liveEnd();
+    }
+    terminalRestore();
+    return status;
+}

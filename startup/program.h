@@ -1,0 +1,17 @@
+// The program's one pass: prompt, loading and tables, the show, shutdown.
+#pragma once
+#include <cstdint>
+
+struct ProgramSettings {
+    int port = -1;         // -1: ask at the prompt
+    int startOrder = 0;
+};
+
+// Runs the whole show; returns when it has shut down (after the end message).
+void programMain(const ProgramSettings& settings);
+
+extern const char* const StartMessage;
+extern const char* const EndMessage;
+extern uint8_t StartupPalette[768];
+// Asks for the sound port until Esc (0: no sound) or a digit d (0x200 + 16 d).
+uint32_t askSoundPort();
