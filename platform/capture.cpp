@@ -29,11 +29,16 @@ extern char** environ;
 namespace {
 enum class Kind { Video, Wav, Frames, Null };
 
-struct AudioPipe {
+// One of the encoder's inputs, written by a thread of its own from a queue,
+// so that the show never waits on whichever input the encoder is not
+// reading at the moment.
+struct EncoderPipe {
     int fd = -1;
     std::mutex lock;
     std::condition_variable ready;
-    std::deque<std::vector<float>> queue;
+    std::condition_variable room;
+    std::deque<std::vector<uint8_t>> queue;
+    size_t limit = 0;   // blocks queued at most before the show waits
     bool closing = false;
     bool failed = false;
     std::thread writer;
@@ -46,10 +51,10 @@ struct Capture {
     uint8_t lastFrame[64000] = {};
     uint8_t grey[256] = {};
     pid_t encoder = -1;
-    int videoFd = -1;
     bool failed = false;
     std::string failure;
-    AudioPipe audio;
+    EncoderPipe video;
+    EncoderPipe audio;
     WavWriter wav;
     std::chrono::steady_clock::time_point started;
     std::chrono::steady_clock::time_point lastProgress;
@@ -87,24 +92,48 @@ bool writeAll(int fd, const void* data, size_t n)
     return true;
 }
 
-void audioWriter()
+void pipeWriter(EncoderPipe* pipe)
 {
-    AudioPipe& a = cap->audio;
+    EncoderPipe& p = *pipe;
     for (;;) {
-        std::vector<float> block;
+        std::vector<uint8_t> block;
         {
-            std::unique_lock<std::mutex> l(a.lock);
-            a.ready.wait(l, [&] { return a.closing || !a.queue.empty(); });
-            if (a.queue.empty())
+            std::unique_lock<std::mutex> l(p.lock);
+            p.ready.wait(l, [&] { return p.closing || !p.queue.empty(); });
+            if (p.queue.empty())
                 break;
-            block = std::move(a.queue.front());
-            a.queue.pop_front();
+            block = std::move(p.queue.front());
+            p.queue.pop_front();
         }
-        if (!a.failed && !writeAll(a.fd, block.data(), block.size() * sizeof(float)))
-            a.failed = true;
+        p.room.notify_one();
+        if (!p.failed && !writeAll(p.fd, block.data(), block.size()))
+            p.failed = true;
     }
-    close(a.fd);
-    a.fd = -1;
+    close(p.fd);
+    p.fd = -1;
+}
+
+bool send(EncoderPipe& p, std::vector<uint8_t>&& block)
+{
+    std::unique_lock<std::mutex> l(p.lock);
+    p.room.wait(l, [&] { return p.failed || p.queue.size() < p.limit; });
+    if (p.failed)
+        return false;
+    p.queue.push_back(std::move(block));
+    p.ready.notify_one();
+    return true;
+}
+
+void finish(EncoderPipe& p)
+{
+    if (!p.writer.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> l(p.lock);
+        p.closing = true;
+    }
+    p.ready.notify_one();
+    p.writer.join();
 }
 
 void fail(const std::string& why)
@@ -126,9 +155,10 @@ void advanceOneFrame()
     timerRun(sound.data(), n);
     cap->frame++;
     if (cap->kind == Kind::Video) {
-        std::lock_guard<std::mutex> l(cap->audio.lock);
-        cap->audio.queue.push_back(std::move(sound));
-        cap->audio.ready.notify_one();
+        std::vector<uint8_t> bytes(sound.size() * sizeof(float));
+        std::memcpy(bytes.data(), sound.data(), bytes.size());
+        if (!send(cap->audio, std::move(bytes)))
+            fail("the video encoder stopped (ffmpeg's messages above say why)");
     } else if (cap->wav.file) {
         wavWrite(cap->wav, sound.data(), n);
     }
@@ -180,10 +210,10 @@ void showFrame(const uint8_t* image)
             }
     }
     if (cap->kind == Kind::Video) {
-        uint8_t grey[64000];
-        for (size_t i = 0; i < sizeof grey; i++)
+        std::vector<uint8_t> grey(64000);
+        for (size_t i = 0; i < grey.size(); i++)
             grey[i] = cap->grey[image[i]];
-        if (!writeAll(cap->videoFd, grey, sizeof grey))
+        if (!send(cap->video, std::move(grey)))
             fail("the video encoder stopped (ffmpeg's messages above say why)");
     } else if (cap->kind == Kind::Frames) {
         char name[32];
@@ -246,6 +276,14 @@ bool startEncoder(std::string& error)
                                  "192k", "-movflags", "+faststart"});
     args.push_back(out);
 
+    // The encoder reads the frames on descriptor 3 and the sound on 4. Move
+    // the read ends clear of those numbers first: a dup2 onto itself would
+    // keep the close-on-exec flag, and the child would lose the pipe.
+    int videoIn = fcntl(video[0], F_DUPFD_CLOEXEC, 10), soundIn = fcntl(sound[0], F_DUPFD_CLOEXEC, 10);
+    close(video[0]);
+    close(sound[0]);
+    video[0] = videoIn;
+    sound[0] = soundIn;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -273,9 +311,15 @@ bool startEncoder(std::string& error)
         error = std::string("cannot run ffmpeg (install the ffmpeg package): ") + std::strerror(rc);
         return false;
     }
-    cap->videoFd = video[1];
+    // Up to 20 seconds of the show may wait in each queue: more than the
+    // encoder reads ahead on either input before it takes from the other.
+    size_t frames = size_t(20.0 * c.fpsNum / c.fpsDen) + 16;
+    cap->video.fd = video[1];
+    cap->video.limit = frames;
+    cap->video.writer = std::thread(pipeWriter, &cap->video);
     cap->audio.fd = sound[1];
-    cap->audio.writer = std::thread(audioWriter);
+    cap->audio.limit = frames;
+    cap->audio.writer = std::thread(pipeWriter, &cap->audio);
     return true;
 }
 }
@@ -331,18 +375,8 @@ bool captureEnd(std::string& error)
         return true;
     drawProgress(true);
     bool ok = !cap->failed;
-    if (cap->videoFd >= 0) {
-        close(cap->videoFd);
-        cap->videoFd = -1;
-    }
-    if (cap->audio.writer.joinable()) {
-        {
-            std::lock_guard<std::mutex> l(cap->audio.lock);
-            cap->audio.closing = true;
-        }
-        cap->audio.ready.notify_one();
-        cap->audio.writer.join();
-    }
+    finish(cap->video);
+    finish(cap->audio);
     if (cap->encoder > 0) {
         int status = 0;
         while (waitpid(cap->encoder, &status, 0) < 0 && errno == EINTR) {

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -316,10 +317,26 @@ const PlatformBackend liveBackend = {setLiveVideoMode, uploadLivePalette, liveWa
 bool liveBegin(const LiveConfig& config, std::string& error)
 {
     live.config = config;
+    const char* noDisplay = "cannot open a window (no display found); to render the show without a display use --capture";
+    auto unset = [](const char* name) { const char* v = std::getenv(name); return !v || !*v; };
+    if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("SDL_VIDEODRIVER")) {
+        error = noDisplay;
+        return false;
+    }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot open a window (") + SDL_GetError() +
                 "); to render the show without a display use --capture";
+        return false;
+    }
+    // Without a display SDL falls back to drivers that draw nowhere; a show
+    // nobody can see is no show (unless such a driver was asked for).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
+        !(asked && !std::strcmp(asked, driver))) {
+        SDL_Quit();
+        error = noDisplay;
         return false;
     }
     setPlatformBackend(&liveBackend);

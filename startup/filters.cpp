@@ -9,8 +9,10 @@
 PostFilter PostFilterSlots[2] = {noOpFilter, noOpFilter};
 
 namespace {
-// Neighbours outside the 64000-byte frame read as 0.
-inline uint32_t at(const uint8_t* img, uint32_t i) { return i < FrameBytes ? img[i] : 0; }
+// A neighbour outside the 64000-byte frame (above the first row, below the
+// last, or the indices 64000..65535 of the drift blur) reads as the pixel
+// being averaged, as if the frame's edge went on: a flat image stays flat.
+inline uint32_t at(const uint8_t* img, uint32_t i, uint32_t self) { return i < FrameBytes ? img[i] : img[self]; }
 }
 
 uint8_t* noOpFilter(uint8_t* image) { return image; }
@@ -21,7 +23,7 @@ uint8_t* blurFilter(uint8_t* img)
     for (uint32_t i = FrameBytes - 1; i >= 1; i--) {
         uint32_t sum = (i >= 320 && i + 320 < FrameBytes)
                            ? uint32_t(img[i + 1]) + img[i - 1] + img[i + 320] + img[i - 320]
-                           : at(img, i + 1) + at(img, i - 1) + at(img, i + 320) + at(img, i - 320);
+                           : at(img, i + 1, i) + at(img, i - 1, i) + at(img, i + 320, i) + at(img, i - 320, i);
         img[i] = uint8_t(sum / 4);
     }
     return img;
@@ -30,8 +32,8 @@ uint8_t* blurFilter(uint8_t* img)
 uint8_t* driftBlurFilter(uint8_t* img)
 {
     for (uint32_t i = FrameBytes - 1; i >= 1; i--) {
-        uint32_t sum = at(img, (i + 4901) & 0xFFFF) + at(img, (i - 1) & 0xFFFF) + at(img, (i + 320) & 0xFFFF) +
-                       at(img, (i - 320) & 0xFFFF);
+        uint32_t sum = at(img, (i + 4901) & 0xFFFF, i) + at(img, (i - 1) & 0xFFFF, i) +
+                       at(img, (i + 320) & 0xFFFF, i) + at(img, (i - 320) & 0xFFFF, i);
         img[i] = uint8_t(sum / 4);
     }
     return img;

@@ -7,9 +7,12 @@
 #include "data/data.h"
 #include "music/music.h"
 #include "platform/platform.h"
+#include "polygon/engine.h"
+#include "raycast/lens.h"
+#include "raycast/vortex.h"
 #include "startup/filters.h"
 #include "startup/memory.h"
-#include "startup/startup_calls.h"
+#include "timeline/pictures.h"
 #include "timeline/text.h"
 #include "timeline/timeline.h"
 
@@ -20,6 +23,13 @@ const char* const StartMessage = RAIN_BANNER "\r\nFINAL VERSION\r\n"
 const char* const EndMessage = RAIN_BANNER "\r\nplaced ??th at harbourfest 1997 64k intro compo\r\n$";
 
 uint8_t StartupPalette[768];
+
+void buildStartupPalette()
+{
+    // A black-to-white ramp over entries 0..63; everything above is white.
+    for (int i = 0; i < 256; i++)
+        std::memset(StartupPalette + 3 * i, i < 63 ? i : 63, 3);
+}
 
 uint32_t askSoundPort()
 {
@@ -57,8 +67,7 @@ void programMain(const ProgramSettings& settings)
         std::memset(f, 0, FrameBytes);
     hookKeyboard();
     setVideoMode(VideoMode::Graphics);
-    for (int i = 0; i < 256; i++)
-        std::memset(StartupPalette + 3 * i, i < 63 ? i : 63, 3);
+    buildStartupPalette();
     uploadPalette(256, StartupPalette);
     initPolyEngine();
     buildGlyphIndex();

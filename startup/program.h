@@ -13,5 +13,6 @@ void programMain(const ProgramSettings& settings);
 extern const char* const StartMessage;
 extern const char* const EndMessage;
 extern uint8_t StartupPalette[768];
+void buildStartupPalette();
 // Asks for the sound port until Esc (0: no sound) or a digit d (0x200 + 16 d).
 uint32_t askSoundPort();

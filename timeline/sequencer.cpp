@@ -18,6 +18,7 @@ std::atomic<uint32_t> SlotTicks[3];
 std::atomic<uint32_t> EffectTicks;
 uint32_t CaptionIndex;
 uint32_t FaceIndex;
+uint16_t (*SongPositionSource)() = getSongPosition;
 
 const char* const CaptionTable[CaptionCount] = {
     " ", "intro", "harbourfest seven", "rain is dreaming", "amber asian rain", " ",
@@ -87,10 +88,10 @@ void runTimeline(const ScriptEntry* script)
     for (auto& c : SlotTicks)
         c.store(0);
     for (;;) {
-        uint32_t elapsed = linearPosition(getSongPosition()) - t.segmentStart;
+        uint32_t elapsed = linearPosition(SongPositionSource()) - t.segmentStart;
         if (elapsed <= t.segmentLength)
             drawFrame(elapsed);
-        if (getSongPosition() >= packedTrigger(script[t.nextEntry])) {
+        if (SongPositionSource() >= packedTrigger(script[t.nextEntry])) {
             if (!fire(script))
                 return;
         } else if (elapsed > t.segmentLength) {

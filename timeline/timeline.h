@@ -52,6 +52,9 @@ extern uint32_t FaceIndex;
 // Runs the show against the song position of the music player until the last
 // entry of the script fires or Esc is pressed.
 void runTimeline(const ScriptEntry* script = ScriptTable);
+// Where runTimeline reads the song position: the music player's
+// getSongPosition, unless a test puts its own source here.
+extern uint16_t (*SongPositionSource)();
 // Mixes LayerFrames 1..3 into MixFrame with the current slot weights.
 void composeFrame();
 // Back to the program-start values (for tests and repeated runs).

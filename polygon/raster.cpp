@@ -1,0 +1,248 @@
+// Perspective-correct, depth-buffered triangle rasterizer.
+//
+// 1/depth, u/depth and v/depth are planes over the screen. Each row is
+// sampled at the next whole row below its rounded start and each pixel at the
+// next whole column, so the values used at pixel (c, r) are those of the
+// planes at (c + 1, r + 1). Texture coordinates are exact (one division) at
+// the start of every run of 16 pixels and stepped linearly in 16.16 fixed
+// point in between; the depth value is stepped by one float addition per
+// pixel over the whole span.
+#include "polygon/engine.h"
+
+#include <utility>
+
+#include "startup/arith.h"
+#include "startup/memory.h"
+
+namespace {
+
+// Depth-buffer value of a pixel. Corners lie beyond depth 0.5, which bounds
+// the value at 2,000,000,000 there, but a sampling point just outside the
+// triangle can see a larger one: such values saturate at the int32 maximum
+// instead of wrapping to the most negative entry.
+inline int32_t depthEntry(float z)
+{
+    if (z >= 2147483648.0f)
+        return INT32_MAX;
+    return roundNearest(z);
+}
+
+// Exact 16.16 texture coordinate from an attribute over depth.
+inline int32_t exactCoordinate(float aoz, double perOoz) { return roundNearest(double(aoz) * perOoz); }
+
+// Prestep from a coordinate to the next whole row or column after its
+// rounded value.
+inline float prestep(float value, int32_t rounded) { return float(1.0 - (double(value) - rounded)); }
+
+// Starts the left edge at corner s with the given slope: its x and the three
+// attributes, each stepping by dA/dy + slope * dA/dx per row.
+void startLeftEdge(RasterState& s, float x, float y, float ooz, float uoz, float voz, float slope)
+{
+    const float p = prestep(y, roundNearest(y));
+    s.leftX = float(double(x) + double(p) * slope);
+    s.leftStep = slope;
+    s.oozStep = float(double(s.oozDy) + double(slope) * s.oozDx);
+    s.uozStep = float(double(s.uozDy) + double(slope) * s.uozDx);
+    s.vozStep = float(double(s.vozDy) + double(slope) * s.vozDx);
+    s.leftOoz = float(double(ooz) + double(p) * s.oozStep);
+    s.leftUoz = float(double(uoz) + double(p) * s.uozStep);
+    s.leftVoz = float(double(voz) + double(p) * s.vozStep);
+}
+
+void startRightEdge(RasterState& s, float x, float y, float slope)
+{
+    const float p = prestep(y, roundNearest(y));
+    s.rightX = float(double(x) + double(p) * slope);
+    s.rightStep = slope;
+}
+
+// One row: columns round(left x) .. round(right x) - 1 within the clip.
+void drawSpan(const PolyEngineState& e, RasterState& s)
+{
+    int64_t xl = roundNearest(s.leftX);
+    int64_t xr = roundNearest(s.rightX);
+    if (xr < e.clipLeft || xl >= e.clipRight)
+        return;
+    const float p = prestep(s.leftX, int32_t(xl));
+    float ooz = float(double(s.leftOoz) + double(p) * s.oozDx);
+    float uoz = float(double(s.leftUoz) + double(p) * s.uozDx);
+    float voz = float(double(s.leftVoz) + double(p) * s.vozDx);
+    if (xl < e.clipLeft) {
+        const double skip = double(e.clipLeft - xl);
+        ooz = float(double(ooz) + skip * s.oozDx);
+        uoz = float(double(uoz) + skip * s.uozDx);
+        voz = float(double(voz) + skip * s.vozDx);
+        xl = e.clipLeft;
+    }
+    if (xr > e.clipRight)
+        xr = e.clipRight;
+
+    float z = float(double(ooz) * DepthScale);
+    double perOoz = FixedOne / ooz;
+    int32_t u = exactCoordinate(uoz, perOoz);
+    int32_t v = exactCoordinate(voz, perOoz);
+
+    const int64_t row = s.rowOffset;
+    uint8_t* pixel = e.target + row + xl;
+    int32_t* entry = e.depthBuffer + row + xl;
+    const uint8_t* texture = PolyEngine.triangle.texture;
+    const float zDx = s.zDx;
+    for (int64_t n = xr - xl; n >= 0; n -= RunLength) {
+        ooz = float(double(ooz) + s.oozRun);
+        uoz = float(double(uoz) + s.uozRun);
+        voz = float(double(voz) + s.vozRun);
+        perOoz = FixedOne / ooz;
+        const int32_t uNext = exactCoordinate(uoz, perOoz);
+        const int32_t vNext = exactCoordinate(voz, perOoz);
+        const int32_t du = runStep(u, uNext);
+        const int32_t dv = runStep(v, vNext);
+        s.runs++;
+        const int count = n < RunLength ? int(n) : RunLength;
+        for (int i = 0; i < count; i++) {
+            if (double(entry[i]) < double(z)) {
+                pixel[i] = texture[texelOffset(u, v)];
+                entry[i] = depthEntry(z);
+            }
+            z += zDx;   // a float sum, as the double-then-float sum would give
+            u = wrapAdd(u, du);
+            v = wrapAdd(v, dv);
+        }
+        pixel += count;
+        entry += count;
+        u = uNext;
+        v = vNext;
+    }
+}
+
+} // namespace
+
+void drawSpans(int32_t first, int32_t end)
+{
+    const PolyEngineState& e = PolyEngine;
+    RasterState& s = PolyEngine.raster;
+    int32_t r = first;
+    // Rows above the screen are only stepped through; a face that reaches
+    // close to the eye can start many thousands of rows up, so this runs on
+    // local copies of the edge state.
+    if (r < end && s.rowOffset < e.topOffset) {
+        float lx = s.leftX, rx = s.rightX, o = s.leftOoz, u = s.leftUoz, v = s.leftVoz;
+        int64_t row = s.rowOffset;
+        for (; r < end && row < e.topOffset; r++) {
+            // Single float sums give the same result as wider sums rounded
+            // to float.
+            lx += s.leftStep;
+            rx += s.rightStep;
+            o += s.oozStep;
+            u += s.uozStep;
+            v += s.vozStep;
+            row += ScreenWidth;
+        }
+        s.leftX = lx;
+        s.rightX = rx;
+        s.leftOoz = o;
+        s.leftUoz = u;
+        s.leftVoz = v;
+        s.rowOffset = row;
+    }
+    for (; r < end; r++) {
+        if (s.rowOffset >= e.screenBytes)
+            return;
+        drawSpan(e, s);
+        s.leftX += s.leftStep;
+        s.rightX += s.rightStep;
+        s.leftOoz += s.oozStep;
+        s.leftUoz += s.uozStep;
+        s.leftVoz += s.vozStep;
+        s.rowOffset += ScreenWidth;
+    }
+}
+
+void rasterizeTriangle()
+{
+    const RasterTriangle& tri = PolyEngine.triangle;
+    RasterState& s = PolyEngine.raster;
+
+    int t = 0, m = 1, b = 2;
+    if (tri.corner[t].y > tri.corner[b].y)
+        std::swap(t, b);
+    if (tri.corner[t].y > tri.corner[m].y)
+        std::swap(t, m);
+    if (tri.corner[m].y > tri.corner[b].y)
+        std::swap(m, b);
+    const RasterCorner& T = tri.corner[t];
+    const RasterCorner& M = tri.corner[m];
+    const RasterCorner& B = tri.corner[b];
+
+    float ooz[3], uoz[3], voz[3];
+    for (int k = 0; k < 3; k++) {
+        ooz[k] = float(1.0 / tri.corner[k].depth);
+        uoz[k] = float(double(tri.corner[k].u) * ooz[k]);
+        voz[k] = float(double(tri.corner[k].v) * ooz[k]);
+    }
+
+    const int32_t yt = roundNearest(T.y), ym = roundNearest(M.y), yb = roundNearest(B.y);
+    if (yt == yb)
+        return;
+    // Wholly above the screen (rows yt .. yb - 1 all negative): nothing to
+    // draw, so nothing to step through either.
+    if (int64_t(yb) * ScreenWidth <= PolyEngine.topOffset)
+        return;
+
+    const float dxB = float(double(B.x) - T.x), dyB = float(double(B.y) - T.y);
+    const float dxM = float(double(M.x) - T.x), dyM = float(double(M.y) - T.y);
+    const float d = float(double(dxB) * dyM - double(dxM) * dyB);
+    if (d == 0.0f)
+        return;
+    const float q = float(1.0 / d);
+
+    auto gradients = [&](const float* a, float& ddx, float& ddy) {
+        const double dAB = double(a[b]) - a[t];
+        const double dAM = double(a[m]) - a[t];
+        ddx = float((dAB * dyM - dAM * dyB) * q);
+        ddy = float((dAM * dxB - dAB * dxM) * q);
+    };
+    gradients(ooz, s.oozDx, s.oozDy);
+    gradients(uoz, s.uozDx, s.uozDy);
+    gradients(voz, s.vozDx, s.vozDy);
+    s.oozRun = float(double(s.oozDx) * RunLength);
+    s.uozRun = float(double(s.uozDx) * RunLength);
+    s.vozRun = float(double(s.vozDx) * RunLength);
+    s.zDx = float(double(s.oozDx) * DepthScale);
+
+    const float sTB = float((double(B.x) - T.x) / (double(B.y) - T.y));
+    float sTM = 0.0f, sMB = 0.0f;
+    if (M.y > T.y)
+        sTM = float((double(M.x) - T.x) / (double(M.y) - T.y));
+    if (B.y > M.y)
+        sMB = float((double(B.x) - M.x) / (double(B.y) - M.y));
+
+    bool middleLeft = sTB > sTM;
+    if (T.y == M.y)
+        middleLeft = T.x > M.x;
+    if (M.y == B.y)
+        middleLeft = B.x > M.x;
+
+    // Both halves step the one row address on from the top row.
+    s.rowOffset = int64_t(yt) * ScreenWidth;
+    if (!middleLeft) {
+        startLeftEdge(s, T.x, T.y, ooz[t], uoz[t], voz[t], sTB);
+        if (yt < ym) {
+            startRightEdge(s, T.x, T.y, sTM);
+            drawSpans(yt, ym);
+        }
+        if (ym < yb) {
+            startRightEdge(s, M.x, M.y, sMB);
+            drawSpans(ym, yb);
+        }
+    } else {
+        startRightEdge(s, T.x, T.y, sTB);
+        if (yt < ym) {
+            startLeftEdge(s, T.x, T.y, ooz[t], uoz[t], voz[t], sTM);
+            drawSpans(yt, ym);
+        }
+        if (ym < yb) {
+            startLeftEdge(s, M.x, M.y, ooz[m], uoz[m], voz[m], sMB);
+            drawSpans(ym, yb);
+        }
+    }
+}

@@ -1,0 +1,137 @@
+#include "raycast/raycaster.h"
+
+#include <cmath>
+
+#include "startup/arith.h"
+#include "startup/memory.h"
+
+namespace {
+
+// World direction of the ray through grid point (i, j): the camera-space
+// direction (x, y, f) through the matrix's 3 x 3 part taken as a column
+// operation (the inverse of the rotation that carries world into camera).
+inline Vector3 gridRay(const Matrix4x4& m, int i, int j)
+{
+    double x = -160 + 8 * i, y = -100 + 8 * j, f = FocalLength;
+    const float* e = m.m;
+    return {static_cast<float>(e[0] * x + e[1] * y + e[2] * f),
+            static_cast<float>(e[4] * x + e[5] * y + e[6] * f),
+            static_cast<float>(e[8] * x + e[9] * y + e[10] * f)};
+}
+
+// Light for a hit at distance dist: FullLight less falloff per unit, never
+// below 0 (a non-finite distance converts to a negative value, hence 0).
+inline int32_t lightAt(double dist, double falloff)
+{
+    int32_t light = roundToInt(FullLight - falloff * dist);
+    return light < 0 ? 0 : light;
+}
+
+inline double distance(const Vector3& p, const Vector3& c)
+{
+    double dx = double(p.x) - c.x, dy = double(p.y) - c.y, dz = double(p.z) - c.z;
+    return std::sqrt(dy * dy + dx * dx + dz * dz);
+}
+
+constexpr double PlaneTexelsPerUnit = 0.1;
+constexpr double PlaneFalloff = 10.0;
+constexpr double TunnelTexelsPerUnit = 0.2;
+constexpr double TunnelFalloff = 20.0;
+constexpr double TunnelAngleScale = 81.48733086305042;   // 256 / pi
+constexpr double FixedOne = 256.0;
+
+} // namespace
+
+void castPlane(const PlaneEquation& plane, const Vector3& c, const Matrix4x4& m)
+{
+    const float num = static_cast<float>(
+        -(double(plane.ny) * c.y + double(plane.nx) * c.x + double(plane.nz) * c.z + plane.d));
+    for (int j = 0; j < GridRows; j++) {
+        for (int i = 0; i < GridColumns; i++) {
+            Vector3 d = gridRay(m, i, j);
+            double den = double(plane.nx) * d.x + double(plane.ny) * d.y + double(plane.nz) * d.z;
+            float t = static_cast<float>(num / den);
+            if (!(t <= 0.0f))
+                continue;   // in front of the camera along +D, or not a number
+            Vector3 p = {static_cast<float>(c.x + double(t) * d.x),
+                         static_cast<float>(c.y + double(t) * d.y),
+                         static_cast<float>(c.z + double(t) * d.z)};
+            int k = j * GridColumns + i;
+            gridU[k] = roundToInt(p.x * PlaneTexelsPerUnit * FixedOne);
+            gridV[k] = roundToInt(p.z * PlaneTexelsPerUnit * FixedOne);
+            gridLight[k] = lightAt(distance(p, c), PlaneFalloff);
+        }
+    }
+}
+
+void castCylinder(float radius, const Vector3& c, const Matrix4x4& m)
+{
+    const float cc = static_cast<float>((double(c.y) * c.y + double(c.x) * c.x) - double(radius) * radius);
+    for (int j = 0; j < GridRows; j++) {
+        for (int i = 0; i < GridColumns; i++) {
+            Vector3 d = gridRay(m, i, j);
+            float a = static_cast<float>(double(d.x) * d.x + double(d.y) * d.y);
+            float b = static_cast<float>(2.0 * (double(c.x) * d.x + double(c.y) * d.y));
+            float disc = static_cast<float>(double(b) * b - 4.0 * a * cc);
+            if (disc < 0.0f)
+                continue;
+            double sq = std::sqrt(double(disc));
+            double q = 1.0 / (2.0 * a);
+            float t1 = static_cast<float>((-double(b) - sq) * q);
+            float t2 = static_cast<float>((sq - b) * q);
+            float t;
+            if (t1 < 0.0f)
+                t = t2;
+            else if (t2 < 0.0f)
+                t = t1;
+            else
+                t = t1 < t2 ? t1 : t2;
+            Vector3 p = {static_cast<float>(c.x + double(t) * d.x),
+                         static_cast<float>(c.y + double(t) * d.y),
+                         static_cast<float>(c.z + double(t) * d.z)};
+            int k = j * GridColumns + i;
+            gridU[k] = roundToInt(std::fabs(double(p.z)) * TunnelTexelsPerUnit * FixedOne);
+            gridV[k] = roundToInt(std::fabs(std::atan2(double(p.x), double(p.y))) * TunnelAngleScale * FixedOne);
+            gridLight[k] = lightAt(distance(p, c), TunnelFalloff);
+        }
+    }
+}
+
+void interpolateGrid(const uint8_t* texture, uint8_t* target)
+{
+    for (int by = 0; by < GridRows - 1; by++) {
+        for (int bx = 0; bx < GridColumns - 1; bx++) {
+            const int tl = by * GridColumns + bx, tr = tl + 1;
+            const int bl = tl + GridColumns, br = bl + 1;
+            // Left and right edges of the block and their per-row steps.
+            int32_t lu = gridU[tl], lv = gridV[tl], ll = gridLight[tl];
+            int32_t ru = gridU[tr], rv = gridV[tr], rl = gridLight[tr];
+            const int32_t slu = wrapSub(gridU[bl], lu) >> GridBlockShift;
+            const int32_t slv = wrapSub(gridV[bl], lv) >> GridBlockShift;
+            const int32_t sll = wrapSub(gridLight[bl], ll) >> GridBlockShift;
+            const int32_t sru = wrapSub(gridU[br], ru) >> GridBlockShift;
+            const int32_t srv = wrapSub(gridV[br], rv) >> GridBlockShift;
+            const int32_t srl = wrapSub(gridLight[br], rl) >> GridBlockShift;
+            uint8_t* row = target + (8 * by) * ScreenWidth + 8 * bx;
+            for (int r = 0; r < 8; r++, row += ScreenWidth) {
+                const int32_t du = wrapSub(ru, lu) >> GridBlockShift;
+                const int32_t dv = wrapSub(rv, lv) >> GridBlockShift;
+                const int32_t dl = wrapSub(rl, ll) >> GridBlockShift;
+                int32_t u = lu, v = lv, l = ll;
+                for (int x = 0; x < 8; x++) {
+                    int32_t texel = texture[(v & 0xFF00) + ((u >> FixedShift) & 0xFF)];
+                    row[x] = static_cast<uint8_t>(((l >> FixedShift) * texel) >> FixedShift);
+                    u = wrapAdd(u, du);
+                    v = wrapAdd(v, dv);
+                    l = wrapAdd(l, dl);
+                }
+                lu = wrapAdd(lu, slu);
+                lv = wrapAdd(lv, slv);
+                ll = wrapAdd(ll, sll);
+                ru = wrapAdd(ru, sru);
+                rv = wrapAdd(rv, srv);
+                rl = wrapAdd(rl, srl);
+            }
+        }
+    }
+}

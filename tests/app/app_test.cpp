@@ -1,0 +1,155 @@
+// End-to-end checks of the rain program itself: the command line, the
+// headless capture and the live window (under a virtual X display).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+const std::string Rain = std::string(RAIN_BINARY_DIR) + "/rain";
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+// Runs a shell command line, collecting standard output (and standard error
+// when asked), and returns the exit status.
+Result run(const std::string& command)
+{
+    Result r{-1, {}};
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        r.out.append(buffer, n);
+    int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+bool have(const char* program) { return run(std::string("command -v ") + program + " >/dev/null 2>&1").status == 0; }
+
+fs::path scratch(const char* name)
+{
+    fs::path p = fs::path(testing::TempDir()) / name;
+    fs::remove_all(p);
+    return p;
+}
+}
+
+TEST(App, HelpVersionAndBadFlags)
+{
+    Result help = run(Rain + " --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--capture OUT"), std::string::npos);
+    EXPECT_EQ(run(Rain + " --version").status, 0);
+
+    for (const char* bad : {"--bogus", "--port 12", "--fps 0", "--start", "--shot 1:00=x.png"}) {
+        Result r = run(Rain + " " + bad + " 2>&1");
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_NE(r.out.find("usage: rain"), std::string::npos) << bad;
+    }
+}
+
+TEST(App, NoDisplayIsAClearError)
+{
+    Result r = run("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= " + Rain + " --nosound 2>&1 </dev/null");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("cannot open a window"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--capture"), std::string::npos);
+}
+
+// Two captures of the same stretch give the same frames and the same sound.
+TEST(App, CaptureIsDeterministic)
+{
+    fs::path a = scratch("rain_capture_a"), b = scratch("rain_capture_b");
+    for (const fs::path& dir : {a, b}) {
+        Result r = run(Rain + " --capture " + dir.string() + " --start 16 --end 16:24 --fps 30 --shot 16:10=" +
+                       (dir / "shot.png").string() + " 2>&1");
+        ASSERT_EQ(r.status, 0) << r.out;
+    }
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(a)) {
+        std::string name = entry.path().filename().string();
+        ASSERT_TRUE(fs::exists(b / name)) << name;
+        EXPECT_EQ(readFile(entry.path()), readFile(b / name)) << name;
+        files++;
+    }
+    EXPECT_GT(files, 40u);
+    EXPECT_TRUE(fs::exists(a / "sound.wav"));
+    EXPECT_TRUE(fs::exists(a / "frame000000.png"));
+    EXPECT_TRUE(fs::exists(a / "shot.png"));
+    // The sound covers exactly the frames: 48000 / 30 samples per frame.
+    size_t frames = files - 2;
+    EXPECT_EQ(fs::file_size(a / "sound.wav"), 44 + frames * 1600 * 4);
+}
+
+// A video capture, ended early with Ctrl+C, still leaves a playable file with
+// pictures and sound of the same length.
+TEST(App, InterruptedVideoCaptureIsPlayable)
+{
+    if (!have("ffmpeg") || !have("ffprobe"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    fs::path out = scratch("rain_capture.mkv");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(Rain.c_str(), Rain.c_str(), "--capture", out.c_str(), "--start", "13", "--size", "640x480",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    kill(child, SIGINT);
+    int status;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    Result probe = run("ffprobe -v error -show_entries stream=codec_type,duration -of csv=p=0 " + out.string());
+    ASSERT_EQ(probe.status, 0) << probe.out;
+    EXPECT_NE(probe.out.find("video"), std::string::npos) << probe.out;
+    EXPECT_NE(probe.out.find("audio"), std::string::npos) << probe.out;
+}
+
+// The live program in a real window: no sound, Esc ends the show, and the
+// end message closes the console output.
+TEST(App, LiveWindowEndsOnEsc)
+{
+    if (!have("xvfb-run") || !have("xdotool"))
+        GTEST_SKIP() << "xvfb-run and xdotool are needed";
+    std::string log = (fs::path(testing::TempDir()) / "rain_live.txt").string();
+    // Under a virtual X display: start the show, wait for its window, let it
+    // run a moment, press Esc, and report the show's exit status.
+    std::string script = "SDL_AUDIODRIVER=dummy " + Rain + " --nosound --scale 1 >" + log +
+                         " 2>&1 & pid=$!; "
+                         "w=$(timeout 20 xdotool search --sync --name \"^rain$\" | head -1); "
+                         "sleep 1.5; xdotool key --window \"$w\" Escape; "
+                         "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
+                         "kill $pid 2>/dev/null; wait $pid; echo status=$?";
+    Result r = run("xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '" + script + "' 2>&1");
+    EXPECT_NE(r.out.find("status=0"), std::string::npos) << r.out;
+    std::string text = readFile(log);
+    EXPECT_NE(text.find("enter middle digit of your gus port (2?0h) or esc for nosound: "), std::string::npos);
+    size_t end = text.rfind("placed ??th at harbourfest 1997 64k intro compo\r\n");
+    ASSERT_NE(end, std::string::npos) << text;
+    EXPECT_EQ(end + 49, text.size()) << "the end message is the last thing printed";
+}

@@ -1,0 +1,141 @@
+#include <cmath>
+
+#include "fixture.h"
+
+TEST_F(RasterTest, RightTriangleCoversRowsUpToTheirIndex)
+{
+    draw({0, 0, 100, 0, 0}, {0, 10, 200, 0, 0}, {10, 10, 300, 0, 0});
+    EXPECT_EQ(drawnPixels(), 55);
+    for (int r = 0; r < 10; r++)
+        for (int c = 0; c < 12; c++)
+            EXPECT_EQ(pixel(c, r), c <= r ? 7 : 0) << "row " << r << " column " << c;
+    for (int c = 0; c < 320; c++)
+        EXPECT_EQ(pixel(c, 10), 0);
+}
+
+TEST_F(RasterTest, DegenerateTrianglesDrawNothing)
+{
+    // All corners round to row 0.
+    draw({0, 0.2f, 10, 0, 0}, {50, 0.3f, 10, 0, 0}, {20, 0.4f, 10, 0, 0});
+    // Collinear corners: zero area.
+    draw({0, 0, 10, 0, 0}, {50, 50, 10, 0, 0}, {100, 100, 10, 0, 0});
+    EXPECT_EQ(drawnPixels(), 0);
+}
+
+TEST_F(RasterTest, RowOfSixteenPixelsTakesTwoRuns)
+{
+    // Row 0 spans x = 0 to 16 (at y = 1), row 1 is empty (0 to 0).
+    draw({0, 0, 10, 0, 0}, {32, 0, 10, 0, 0}, {0, 2, 10, 0, 0});
+    EXPECT_EQ(PolyEngine.raster.runs, 3u);   // 16 + 0 on row 0, 0 on row 1
+    for (int c = 0; c < 20; c++)
+        EXPECT_EQ(pixel(c, 0), c < 16 ? 7 : 0) << c;
+    EXPECT_EQ(drawnPixels(), 16);
+}
+
+TEST_F(RasterTest, LeftClipSamplesThePlanesAtTheNextColumn)
+{
+    // Vertical left edge at x = -20.3: XL = -20, prestep 1.3, then 20 pixels
+    // of gradient to reach column 0.
+    const RasterCorner a{-20.3f, 0, 100, 0, 0}, b{60, 0, 400, 0, 0}, c{-20.3f, 10, 150, 0, 0};
+    draw(a, b, c);
+    // 1/depth as a plane over the screen, sampled at (1, 1) for pixel (0, 0).
+    const double oa = 1.0 / 100, ob = 1.0 / 400, oc = 1.0 / 150;
+    const double dx = (ob - oa) / (60 + 20.3), dy = (oc - oa) / 10;
+    const double expected = (oa + (1 + 20.3) * dx + 1 * dy) * DepthScale;
+    EXPECT_NEAR(depth[0], expected, expected * 1e-5);
+    // Starting at the unclipped x = -20 would give a visibly different value.
+    EXPECT_GT(std::fabs(expected - (oa + 0.3 * dx + dy) * DepthScale), expected * 1e-2);
+}
+
+TEST(RasterRun, StepIsTheDifferenceShiftedRightByFour)
+{
+    const struct {
+        int32_t from, to, step;
+    } cases[] = {{100, 83, -2}, {0, 17, 1}, {0, -16, -1}, {0, 15, 0}, {0, -1, -1}, {INT32_MAX, INT32_MIN, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(runStep(c.from, c.to), c.step) << c.from << " -> " << c.to;
+}
+
+TEST_F(RasterTest, TextureCoordinatesWrapBothWays)
+{
+    EXPECT_EQ(texelOffset(roundToInt(18.2 * 65536), roundToInt(511.5 * 65536)), 65298u);
+    EXPECT_EQ(texelOffset(-1 * 65536, -1 * 65536), 65535u);
+
+    texture.assign(65536, 1);
+    texture[65298] = 200;
+    draw({10, 10, 50, 18.2f, 511.5f}, {10, 60, 90, 18.2f, 511.5f}, {150, 60, 70, 18.2f, 511.5f});
+    ASSERT_GT(drawnPixels(), 1000);
+    for (int i = 0; i < 64000; i++) {
+        if (depth[size_t(i)] != 0) {
+            ASSERT_EQ(frame()[i], 200) << i;
+        }
+    }
+}
+
+TEST_F(RasterTest, EqualDepthKeepsTheFirstTriangle)
+{
+    // Near enough that every Z is a whole number (above 2^23), so the stored
+    // entry equals Z exactly.
+    const RasterCorner a{20, 20, 50, 0, 0}, b{20, 120, 70, 0, 0}, c{200, 120, 60, 0, 0};
+    draw(a, b, c);
+    texture.assign(65536, 9);
+    draw(a, b, c);   // the same plane again: nothing is nearer
+    int first = 0, total = 0;
+    for (int i = 0; i < 64000; i++)
+        if (depth[size_t(i)] != 0) {
+            total++;
+            first += frame()[i] == 7;
+        }
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(first, total);
+    // A slightly nearer copy wins everywhere.
+    draw({20, 20, 49, 0, 0}, {20, 120, 69, 0, 0}, {200, 120, 59, 0, 0});
+    for (int i = 0; i < 64000; i++) {
+        if (depth[size_t(i)] != 0) {
+            ASSERT_EQ(frame()[i], 9) << i;
+        }
+    }
+}
+
+TEST_F(RasterTest, TrianglesBeyondTheScreenStayInside)
+{
+    // Much larger than the screen on every side.
+    draw({-500, -300, 100, 0, 0}, {-400, 900, 100, 0, 0}, {1200, 100, 100, 0, 0});
+    EXPECT_TRUE(guardsIntact());
+    EXPECT_EQ(drawnPixels(), 64000);
+    // Entirely above, below, left and right of it.
+    std::fill(depth.begin(), depth.end(), 0);
+    draw({0, -50, 10, 0, 0}, {100, -10, 10, 0, 0}, {50, -30, 10, 0, 0});
+    draw({0, 250, 10, 0, 0}, {100, 290, 10, 0, 0}, {50, 270, 10, 0, 0});
+    draw({-90, 10, 10, 0, 0}, {-10, 50, 10, 0, 0}, {-50, 90, 10, 0, 0});
+    draw({330, 10, 10, 0, 0}, {400, 50, 10, 0, 0}, {360, 90, 10, 0, 0});
+    EXPECT_EQ(drawnPixels(), 0);
+    EXPECT_TRUE(guardsIntact());
+}
+
+TEST_F(RasterTest, DepthBeyondTheIntegerRangeSaturates)
+{
+    // Corners nearer than the engine lets through: 1e9 / 0.3 is above 2^31.
+    draw({0, 0, 0.3f, 0, 0}, {0, 50, 0.3f, 0, 0}, {80, 50, 0.3f, 0, 0});
+    ASSERT_GT(drawnPixels(), 0);
+    for (int32_t d : depth)
+        EXPECT_TRUE(d == 0 || d == INT32_MAX);
+}
+
+TEST(RasterRound, AgreesWithRoundToInt)
+{
+    const double cases[] = {0.5,         1.5,          2.5,          -0.5,          -1.5,         -2.5,
+                            0.49999997,  1e-300,       -0.0,         2147483647.0,  2147483647.4, 2147483647.5,
+                            2147483648., -2147483648., -2147483648.5, -2147483648.6, 1e300,        -1e300,
+                            NAN,         INFINITY,     -INFINITY,    4503599627370497.0};
+    for (double x : cases)
+        EXPECT_EQ(roundNearest(x), roundToInt(x)) << x;
+    uint64_t state = 12345;
+    for (int i = 0; i < 100000; i++) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const double x = double(int64_t(state >> 11) - (int64_t(1) << 52)) / double(1u << (state & 31));
+        ASSERT_EQ(roundNearest(x), roundToInt(x)) << x;
+        const float f = float(x / 1024.0);
+        ASSERT_EQ(roundNearest(f + 0.5), roundToInt(double(f) + 0.5)) << f;
+    }
+}

@@ -1,0 +1,6 @@
+// The two meshes that makemeshes builds.
+#pragma once
+#include "builder.h"
+
+void buildSpinMesh(MeshBuilder& mesh);
+void buildFlyMesh(MeshBuilder& mesh);
