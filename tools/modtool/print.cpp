@@ -5,7 +5,7 @@
 #include <set>
 
 #include "music/player.h"
-#include "tools/modinspect/modinspect.h"
+#include "tools/modtool/modtool.h"
 
 namespace {
 std::string noteName(uint8_t note)

@@ -1,7 +1,7 @@
-// modinspect: prints a song module and renders it to a WAV file.
+// modtool: prints a song module and renders it to a WAV file.
 //
-//   modinspect FILE [--no-patterns]
-//   modinspect FILE --render OUT.wav [--from ORDER] [--orders N | --seconds S]
+//   modtool FILE [--no-patterns]
+//   modtool FILE --render OUT.wav [--from ORDER] [--orders N | --seconds S]
 //
 // The module is checked before anything is read from it: a malformed file
 // gets a message and exit status 1. Rendering runs the player exactly as the
@@ -18,7 +18,7 @@
 #include "music/player.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "tools/modinspect/modinspect.h"
+#include "tools/modtool/modtool.h"
 
 namespace {
 alignas(64) uint8_t StateBlock[16384];
@@ -26,22 +26,22 @@ alignas(64) uint8_t StateBlock[16384];
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: modinspect FILE [--no-patterns]\n"
-                 "       modinspect FILE --render OUT.wav [--from ORDER] [--orders N | --seconds S]\n");
+                 "usage: modtool FILE [--no-patterns]\n"
+                 "       modtool FILE --render OUT.wav [--from ORDER] [--orders N | --seconds S]\n");
     return 2;
 }
 
 int render(std::vector<uint8_t>& module, const std::string& path, uint32_t from, uint32_t orders, double seconds)
 {
     if (from >= readU32(&module[4])) {
-        std::fprintf(stderr, "modinspect: order %u is past the song's end\n", from);
+        std::fprintf(stderr, "modtool: order %u is past the song's end\n", from);
         return 1;
     }
     if (!loadModule(module.data(), StateBlock, 0x220, FrameInterval))
         return 1;
     WavWriter wav;
     if (!wavOpen(wav, path, OutputRate)) {
-        std::fprintf(stderr, "modinspect: cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "modtool: cannot write %s\n", path.c_str());
         return 1;
     }
     timerReset();
@@ -64,7 +64,7 @@ int render(std::vector<uint8_t>& module, const std::string& path, uint32_t from,
     }
     stopPlayer();
     if (!wavClose(wav)) {
-        std::fprintf(stderr, "modinspect: cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "modtool: cannot write %s\n", path.c_str());
         return 1;
     }
     std::printf("%s: %.2f s from order %u\n", path.c_str(), double(frames) / OutputRate, from);
@@ -98,13 +98,13 @@ int main(int argc, char** argv)
     }
     std::ifstream file(argv[1], std::ios::binary);
     if (!file) {
-        std::fprintf(stderr, "modinspect: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "modtool: cannot read %s\n", argv[1]);
         return 1;
     }
     std::vector<uint8_t> module((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::string error = checkModule(module);
     if (!error.empty()) {
-        std::fprintf(stderr, "modinspect: %s: %s\n", argv[1], error.c_str());
+        std::fprintf(stderr, "modtool: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
     if (!wavPath.empty()) {

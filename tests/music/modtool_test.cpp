@@ -1,4 +1,4 @@
-// modinspect on good and malformed module files: a clear error and exit
+// modtool on good and malformed module files: a clear error and exit
 // status 1, never a crash or a read outside the file (the sanitizer build
 // runs the tool too).
 #include <sys/wait.h>
@@ -22,7 +22,7 @@ struct ToolRun {
 ToolRun inspect(const std::vector<uint8_t>& module, const std::string& arguments = "")
 {
     std::string dir = RAIN_BINARY_DIR "/tests";
-    std::string path = dir + "/modinspect_case.mod";
+    std::string path = dir + "/modtool_case.mod";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(module.data()), std::streamsize(module.size()));
     std::string command = std::string(MODINSPECT_PATH) + " " + path + " " + arguments + " 2>&1";
     ToolRun r{-1, ""};
@@ -72,9 +72,9 @@ TEST(ModInspect, MalformedModulesAreRefused)
         c.damage(m);
         ToolRun r = inspect(m);
         EXPECT_EQ(r.status, 1) << r.output;
-        EXPECT_NE(r.output.find("modinspect: "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("modtool: "), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-        EXPECT_EQ(inspect(m, "--render " RAIN_BINARY_DIR "/tests/modinspect_case.wav").status, 1);
+        EXPECT_EQ(inspect(m, "--render " RAIN_BINARY_DIR "/tests/modtool_case.wav").status, 1);
     }
 }
 
@@ -86,7 +86,7 @@ TEST(ModInspect, PrintsAndRendersAGoodModule)
     EXPECT_NE(r.output.find("6 points, sustain 2, loop 3..5"), std::string::npos);
     EXPECT_NE(r.output.find("Pattern 0 (64 rows)"), std::string::npos);
 
-    std::string wav = RAIN_BINARY_DIR "/tests/modinspect_case.wav";
+    std::string wav = RAIN_BINARY_DIR "/tests/modtool_case.wav";
     std::remove(wav.c_str());
     r = inspect(goodModule(), "--render " + wav + " --from 1 --seconds 2");
     ASSERT_EQ(r.status, 0) << r.output;

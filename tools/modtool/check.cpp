@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "music/player.h"
-#include "tools/modinspect/modinspect.h"
+#include "tools/modtool/modtool.h"
 
 namespace {
 std::string format(const char* fmt, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0)

@@ -1,4 +1,4 @@
-// modinspect's parts: the checker that makes a module file safe to follow,
+// modtool's parts: the checker that makes a module file safe to follow,
 // and the printer.
 #pragma once
 #include <cstdint>
