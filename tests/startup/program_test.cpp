@@ -148,3 +148,34 @@ TEST(Options, BadCommandLinesAreRefused)
         EXPECT_FALSE(error.empty());
     }
 }
+
+// Standard input that is not a terminal: each byte is a key, and the end of
+// input answers the prompt with Esc (no sound) and a notice, never a loop.
+TEST(Terminal, EndOfInputIsEsc)
+{
+    int in[2], err[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(err), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(in[0], 0);
+        dup2(err[1], 2);
+        close(in[1]);
+        int a = terminalReadKey(), b = terminalReadKey(), c = terminalReadKey();
+        _exit(a == 'x' && b == 27 && c == 27 ? 0 : 1);
+    }
+    close(in[0]);
+    close(err[1]);
+    ASSERT_EQ(write(in[1], "x", 1), 1);
+    close(in[1]);
+    int status;
+    waitpid(child, &status, 0);
+    char notice[256] = {};
+    ssize_t n = read(err[0], notice, sizeof notice - 1);
+    close(err[0]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GT(n, 0);
+    EXPECT_NE(std::string(notice).find("no more input"), std::string::npos);
+}
