@@ -158,6 +158,46 @@ TEST_F(Sequencer, NoteHandling)
     EXPECT_EQ(a.period, -768);
 }
 
+// Row 0 starts note 49 of instrument 1 (sample volume 40, panning 200, no
+// volume envelope) with volume byte 32 and panning 0x31; row 1 holds the case.
+TEST_F(Sequencer, RowActionsOnASoundingNote)
+{
+    struct Case {
+        const char* what;
+        uint8_t flags;
+        Event second;   // on channel 0
+        uint8_t volume, panning;
+        bool keyHeld;
+        uint16_t fade;
+    };
+    const Case cases[] = {
+        {"0x14 with 0 releases the key; no envelope: silent", 1, note(1, 0, 0, 0, 0x14, 0), 32, 0x31, false, 0},
+        {"0x14 with a parameter does nothing", 1, note(1, 0, 0, 0, 0x14, 3), 32, 0x31, true, 0x8000},
+        {"0x08 sets the panning", 1, note(1, 0, 0, 0, 0x08, 0x80), 32, 0x80, true, 0x8000},
+        {"volume byte 0x5x is full volume", 1, note(1, 0, 0, 0, 0, 0, 0x57), 64, 0x31, true, 0x8000},
+        {"an instrument without a note resets volume and panning", 1, note(1, 0, 0, 1), 40, 200, true, 0x8000},
+        {"flags bit 1 keeps the channel's panning", 3, note(1, 0, 0, 1), 40, 0x31, true, 0x8000},
+        {"a note without an instrument resets nothing", 1, note(1, 0, 50, 0), 32, 0x31, true, 0x8000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        modbuild::Song s = basicSong(1);
+        s.flags = k.flags;
+        s.patterns[0].events = {note(0, 0, 49, 1, 0x08, 0x31, 0x30), k.second};
+        load(s);
+        startPlayer(0);
+        ChannelState& c = Player->channels[0];
+        ticks(3);
+        ASSERT_EQ(c.volume, 32);
+        ASSERT_EQ(c.panning, 0x31);
+        tick();
+        EXPECT_EQ(c.volume, k.volume);
+        EXPECT_EQ(c.panning, k.panning);
+        EXPECT_EQ(c.keyHeld, k.keyHeld);
+        EXPECT_EQ(c.fade, k.fade);
+    }
+}
+
 TEST_F(Sequencer, KeyOffReleasesAnEnvelopedNote)
 {
     modbuild::Song s = basicSong(1);

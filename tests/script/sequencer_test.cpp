@@ -23,6 +23,7 @@ std::vector<std::string> Log;
 std::vector<std::array<int32_t, 3>> Shown;   // weights of every shown frame
 std::vector<uint32_t> TicksA;                 // ticks handed to layerA
 std::vector<uint16_t> Passes;                 // song position of each pass
+std::vector<uint16_t> FireReads;              // if set: the second read of each pass
 size_t Calls;
 
 constexpr uint16_t pos(int order, int row) { return uint16_t(order << 8 | row); }
@@ -31,12 +32,13 @@ constexpr uint16_t pos(int order, int row) { return uint16_t(order << 8 | row); 
 uint16_t scriptedSong()
 {
     size_t pass = Calls / 2;
-    if (Calls % 2 == 0)
+    bool second = Calls % 2 == 1;
+    if (!second)
         countTimerInterrupt();
     Calls++;
     if (pass >= Passes.size())
         throw std::runtime_error("the loop ran past the last scripted pass");
-    return Passes[pass];
+    return second && !FireReads.empty() ? FireReads[pass] : Passes[pass];
 }
 
 void layerA(uint8_t*, uint32_t ticks)
@@ -51,6 +53,8 @@ void escapeLayer(uint8_t*, uint32_t)
     Log.push_back("esc");
     EscapeFlag.store(1);
 }
+// Logs the slot 1 weight it can see while it draws.
+void weightLayer(uint8_t*, uint32_t) { Log.push_back("A@" + std::to_string(Timeline.slotWeight[0])); }
 void event1() { Log.push_back("e1"); }
 void event2() { Log.push_back("e2"); }
 void event3() { Log.push_back("e3"); }
@@ -91,6 +95,7 @@ protected:
         Log.clear();
         Shown.clear();
         TicksA.clear();
+        FireReads.clear();
         Calls = 0;
     }
     void TearDown() override
@@ -183,6 +188,27 @@ TEST_F(Sequencer, EntriesSharingAPositionFireInSuccessivePasses)
         runTimeline(script);
         EXPECT_EQ(Log, c.log);
     }
+}
+
+TEST_F(Sequencer, EachPassReadsThePositionTwice)
+{
+    const ScriptEntry script[] = {
+        {0, 0, nullptr, weightLayer, 0, nullptr, 0, nullptr, 0},
+        {0, 8, event1, weightLayer, 80, nullptr, 0, nullptr, 0},
+        {0, 16, endEvent, nullptr, 0, nullptr, 0, nullptr, 0},
+    };
+    // Pass 2 draws at 0:04 and fires at 0:08 on its second read; pass 3 sees
+    // the song behind the new segment's start (an unsigned E beyond any
+    // length): no frame, nothing due.
+    Passes = {pos(0, 0), pos(0, 4), pos(0, 6), pos(0, 12), pos(0, 16)};
+    FireReads = {pos(0, 0), pos(0, 8), pos(0, 6), pos(0, 12), pos(0, 16)};
+    runTimeline(script);
+    // A layer sees the weights of the previous frame: this frame's are
+    // computed after the layers have drawn.
+    EXPECT_EQ(Log, (Strings{"show", "A@0", "show", "e1", "A@40", "show", "A@80", "show", "end"}));
+    ASSERT_EQ(Shown.size(), 4u);
+    EXPECT_EQ(Shown[1][0], 40);
+    EXPECT_EQ(Shown[2][0], 80);
 }
 
 TEST_F(Sequencer, JumpFiresOneEntryPerPassWithoutFrames)
