@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "startup/arith.h"
+#include "startup/mathlib.h"
 #include "startup/memory.h"
 #include "timeline/routines.h"
 
@@ -44,7 +45,7 @@ void lensLayer(uint8_t* frame, uint32_t ticks)
     for (uint32_t t = 0; t < ticks; t++)
         LensState.angle += LensSpeed;
     const double a = LensState.angle;
-    const int32_t ox = roundToInt(std::cos(a) * LensOrbit);
-    const int32_t oy = roundToInt(std::sin(a) * LensOrbit);
+    const int32_t ox = roundToInt(mathCos(a) * LensOrbit);
+    const int32_t oy = roundToInt(mathSin(a) * LensOrbit);
     remapLens(RaycastTexture, LensTable, ox, oy, frame);
 }

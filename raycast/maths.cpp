@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "startup/mathlib.h"
+
 void matIdentity(Matrix4x4& d)
 {
     for (int i = 0; i < 16; i++)
@@ -19,8 +21,8 @@ void matTranslation(const Vector3& v, Matrix4x4& d)
 // Sine and cosine of the stored float angle, each rounded to float once.
 static void sinCos(float angle, float& s, float& c)
 {
-    s = static_cast<float>(std::sin(static_cast<double>(angle)));
-    c = static_cast<float>(std::cos(static_cast<double>(angle)));
+    s = static_cast<float>(mathSin(static_cast<double>(angle)));
+    c = static_cast<float>(mathCos(static_cast<double>(angle)));
 }
 
 void matRotateX(float angle, Matrix4x4& d)

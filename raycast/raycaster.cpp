@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "startup/arith.h"
+#include "startup/mathlib.h"
 #include "startup/memory.h"
 
 namespace {
@@ -91,7 +92,7 @@ void castCylinder(float radius, const Vector3& c, const Matrix4x4& m)
                          static_cast<float>(c.z + double(t) * d.z)};
             int k = j * GridColumns + i;
             gridU[k] = roundToInt(std::fabs(double(p.z)) * TunnelTexelsPerUnit * FixedOne);
-            gridV[k] = roundToInt(std::fabs(std::atan2(double(p.x), double(p.y))) * TunnelAngleScale * FixedOne);
+            gridV[k] = roundToInt(std::fabs(mathAtan2(double(p.x), double(p.y))) * TunnelAngleScale * FixedOne);
             gridLight[k] = lightAt(distance(p, c), TunnelFalloff);
         }
     }

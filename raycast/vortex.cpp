@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "startup/arith.h"
+#include "startup/mathlib.h"
 #include "startup/memory.h"
 #include "timeline/random.h"
 
@@ -34,7 +35,7 @@ void createVortex(uint32_t count)
         p.z = randomFloat(500, -250);
         p.cz = randomFloat(2000, -1000);
         p.r = static_cast<float>(std::sqrt(double(p.x) * p.x + double(p.z) * p.z));
-        p.angle = static_cast<float>(std::atan2(double(p.x), double(p.z)));
+        p.angle = static_cast<float>(mathAtan2(double(p.x), double(p.z)));
     }
 }
 
@@ -43,8 +44,8 @@ void stepVortex()
     for (uint32_t i = 0; i < Vortex.count; i++) {
         VortexParticle& p = Vortex.particles[i];
         double a = p.angle;
-        p.x = static_cast<float>(double(p.r) * std::cos(a) + p.cx);
-        p.z = static_cast<float>(double(p.r) * std::sin(a) + p.cz);
+        p.x = static_cast<float>(double(p.r) * mathCos(a) + p.cx);
+        p.z = static_cast<float>(double(p.r) * mathSin(a) + p.cz);
         float q = static_cast<float>(double(p.r) * p.r);
         p.angle = static_cast<float>(a + 500.0 / q);
     }

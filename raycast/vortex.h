@@ -24,7 +24,8 @@ constexpr int VortexParticleCount = 500;
 // Projection shared with the polygon engine: centre, focal factor and the
 // horizontal aspect factor.
 constexpr double ProjectCentreX = 160.0, ProjectCentreY = 100.0;
-constexpr double ProjectFocal = 256.0, ProjectAspect = 0.84;
+// The aspect factor is the polygon engine's stored float 0.84.
+constexpr double ProjectFocal = 256.0, ProjectAspect = double(0.84f);
 constexpr int SpriteShift = 16;   // 16.16 sprite coordinates
 
 // Back to no cloud (tests).
