@@ -130,26 +130,46 @@ TEST(App, InterruptedVideoCaptureIsPlayable)
     EXPECT_NE(probe.out.find("audio"), std::string::npos) << probe.out;
 }
 
-// The live program in a real window: no sound, Esc ends the show, and the
-// end message closes the console output.
-TEST(App, LiveWindowEndsOnEsc)
+// Runs the live program in a real window under a virtual X display: waits
+// for its window, lets the show run a moment, presses Esc. Returns the
+// console output; `status` gets the program's exit status.
+std::string playLiveAndPressEsc(const std::string& environment, const std::string& flags, int& status)
 {
-    if (!have("xvfb-run") || !have("xdotool"))
-        GTEST_SKIP() << "xvfb-run and xdotool are needed";
     std::string log = (fs::path(testing::TempDir()) / "rain_live.txt").string();
-    // Under a virtual X display: start the show, wait for its window, let it
-    // run a moment, press Esc, and report the show's exit status.
-    std::string script = "SDL_AUDIODRIVER=dummy " + Rain + " --nosound --scale 1 >" + log +
+    std::string script = environment + " " + Rain + " " + flags + " --scale 1 >" + log +
                          " 2>&1 & pid=$!; "
                          "w=$(timeout 20 xdotool search --sync --name \"^rain$\" | head -1); "
                          "sleep 1.5; xdotool key --window \"$w\" Escape; "
                          "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
                          "kill $pid 2>/dev/null; wait $pid; echo status=$?";
     Result r = run("xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '" + script + "' 2>&1");
-    EXPECT_NE(r.out.find("status=0"), std::string::npos) << r.out;
-    std::string text = readFile(log);
+    size_t at = r.out.find("status=");
+    status = at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + 7);
+    return readFile(log);
+}
+
+// No sound: Esc ends the show, and the end message closes the console output.
+TEST(App, LiveWindowEndsOnEsc)
+{
+    if (!have("xvfb-run") || !have("xdotool"))
+        GTEST_SKIP() << "xvfb-run and xdotool are needed";
+    int status;
+    std::string text = playLiveAndPressEsc("SDL_AUDIODRIVER=dummy", "--nosound", status);
+    EXPECT_EQ(status, 0) << text;
     EXPECT_NE(text.find("enter middle digit of your gus port (2?0h) or esc for nosound: "), std::string::npos);
     size_t end = text.rfind("placed ??th at harbourfest 1997 64k intro compo\r\n");
     ASSERT_NE(end, std::string::npos) << text;
     EXPECT_EQ(end + 49, text.size()) << "the end message is the last thing printed";
+}
+
+// Sound asked for but no audio output: one warning, then the show as usual.
+TEST(App, NoAudioOutputWarnsAndPlaysSilently)
+{
+    if (!have("xvfb-run") || !have("xdotool"))
+        GTEST_SKIP() << "xvfb-run and xdotool are needed";
+    int status;
+    std::string text = playLiveAndPressEsc("SDL_AUDIODRIVER=nosuchdriver", "--port 2", status);
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_NE(text.find("rain: no audio output"), std::string::npos) << text;
+    EXPECT_NE(text.find("placed ??th at harbourfest 1997 64k intro compo"), std::string::npos) << text;
 }
