@@ -10,6 +10,6 @@ tmp=$(mktemp -d)
     --shot 16:12="$tmp/face.png" --shot 20:40="$tmp/spin.png" --shot 33:40="$tmp/lens.png" \
     --shot 40:24="$tmp/namepage.png" --shot 50:24="$tmp/closing.png" >/dev/null
 for f in "$tmp"/*.png; do
-    convert "$f" -filter point -resize 640x400! -filter triangle -resize 640x480! "$out/$(basename "$f")"
+    convert "$f" -strip -filter point -resize 640x400! -filter triangle -resize 640x480! "$out/$(basename "$f")"
 done
 rm -rf "$tmp"
