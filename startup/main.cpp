@@ -1,6 +1,7 @@
 // The program's entry point: the command line, the choice of backend (a live
 // window or a headless capture), and a clean way out on Ctrl+C.
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -42,6 +43,14 @@ void writeConsole(const char* text, int length)
 
 int main(int argc, char** argv)
 {
+    // A closed standard descriptor would be handed to the next file or pipe
+    // opened (the display connection, say) and read as keys: keep them taken.
+    for (int fd = 0; fd <= 2; fd++)
+        if (fcntl(fd, F_GETFD) == -1)
+            open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    // A closed output (rain | head) must not kill the show.
+    std::signal(SIGPIPE, SIG_IGN);
+
     Options options;
     std::string error;
     if (!parseOptions(argc, argv, options, error)) {
