@@ -32,7 +32,7 @@ const char* usageText()
            "                          OUT.wav                 the sound alone\n"
            "                          null                    render and discard, print the speed\n"
            "                          anything else           a folder of PNG frames and sound.wav\n"
-           "  --fps N|N/D           capture frame rate (default 60)\n"
+           "  --fps N|N/D           capture frame rate, 20 to 1000 (default 60)\n"
            "  --size WxH            capture video size (default 1440x1080)\n"
            "  --shot ORDER:ROW=FILE.png\n"
            "                        with --capture: save the first frame shown at or after\n"
@@ -160,8 +160,10 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             long num, den = 1;
             if (!parseNumber(v.substr(0, slash), 1, 1000000, num) ||
                 (slash != std::string::npos && !parseNumber(v.substr(slash + 1), 1, 1000000, den)) ||
-                double(num) / double(den) < 1.0 || double(num) / double(den) > 1000.0) {
-                error = "--fps takes N or N/D, from 1 to 1000 frames per second";
+                double(num) / double(den) < 20.0 || double(num) / double(den) > 1000.0) {
+                // Below 20 frames per second a frame could be longer than a row,
+                // and the script could miss its last entry as the song wraps round.
+                error = "--fps takes N or N/D, from 20 to 1000 frames per second";
                 return false;
             }
             o.fpsNum = uint32_t(num);

@@ -135,7 +135,7 @@ TEST(Options, BadCommandLinesAreRefused)
     const std::vector<std::vector<const char*>> bad = {
         {"--bogus"},           {"--port"},           {"--port", "10"},       {"--port", "x"},
         {"--start", "51"},     {"--start", "-1"},    {"--end", "20"},        {"--end", "20:64"},
-        {"--scale", "0"},      {"--fps", "0"},       {"--fps", "30/0"},      {"--size", "640"},
+        {"--scale", "0"},      {"--fps", "19"},       {"--fps", "30/0"},      {"--size", "640"},
         {"--size", "641x480"}, {"--shot", "1:00=x.png"},                     {"--nosound", "--port", "2"},
         {"--help=yes"},        {"--capture", "x", "--shot", "1:00"},         {"stray"},
     };
