@@ -15,6 +15,7 @@ std::vector<uint8_t> buildImage1();
 // their light drawn out in long streaks on the rippled water. Values 0 to 63.
 std::vector<uint8_t> buildImage2();
 
-// A street at night in the rain: facades, two rows of lamps running away
-// from the viewer and their light on the wet paving. Values 0 to maxLevel.
+// A street at night in the rain (street.cpp): lit facades on both sides, a
+// few lamps, a car ahead, all mirrored in the wet road and fading into the
+// haze. Values 0 to maxLevel.
 std::vector<uint8_t> buildStreetPicture(int width, int height, int maxLevel);

@@ -284,123 +284,158 @@ std::vector<uint8_t> windowPicture()
 }
 
 // --- picture 4: a figure with an umbrella under a street lamp ---
+// Painted flat in picture units (x 0..80 to the right, y 0..50 downwards):
+// a dark silhouette against the lamp's misty cone, rain lit where it crosses
+// the light, and the whole scene mirrored in the wet pavement.
 
-struct UmbrellaScene {
-    double figure(Vec3 p) const
-    {
-        Vec3 m{std::fabs(p.x), p.y, p.z};
-        double d = sdCapsule(m, {0.07, 0.02, 0.0}, {0.07, 0.45, 0.0}, 0.045, 0.055);   // legs
-        d = smin(d, sdCapsule(p, {0, 0.45, 0}, {0, 1.02, 0}, 0.19, 0.13), 0.05);       // coat
-        d = smin(d, sdSphere(p, {0, 1.16, 0.01}, 0.085), 0.04);                         // head
-        d = std::fmin(d, sdCapsule(p, {0.12, 0.95, 0.02}, {0.05, 1.22, 0.06}, 0.04, 0.035));   // arm
-        return d;
-    }
-    double umbrella(Vec3 p) const
-    {
-        double shaft = sdCapsule(p, {0.05, 1.15, 0.06}, {0.05, 1.62, 0.06}, 0.01, 0.01);
-        Vec3 c{0.05, 1.05, 0.06};
-        Vec3 q = p - c;
-        double ribs = 0.012 * std::fabs(std::sin(std::atan2(q.x, q.z) * 4.0));
-        double shell = std::fabs(length(q) - 0.56 - ribs) - 0.008;
-        double canopy = std::fmax(shell, 1.37 - p.y - 0.05 * std::fabs(std::sin(std::atan2(q.x, q.z) * 4.0)));
-        return std::fmin(shaft, canopy);
-    }
-    double lamp(Vec3 p) const
-    {
-        double d = sdCapsule(p, {1.2, 0.0, 1.6}, {1.2, 2.05, 1.6}, 0.035, 0.025);
-        d = std::fmin(d, sdCapsule(p, {1.2, 2.05, 1.6}, {0.95, 2.1, 1.6}, 0.02, 0.02));
-        d = std::fmin(d, sdBox(p, {0.92, 2.06, 1.6}, {0.09, 0.03, 0.07}));
-        return d;
-    }
-    double operator()(Vec3 p) const
-    {
-        double d = std::fmin(figure(p), std::fmin(umbrella(p), lamp(p)));
-        return std::fmin(d, p.y);
-    }
+struct UmbrellaLayout {
+    static constexpr double LampX = 33.0, LampY = 9.0;       // lamp head
+    static constexpr double PostX = 29.0;
+    static constexpr double FarLampX = 70.0, FarLampY = 18.0;
+    static constexpr double Horizon = 36.0;                   // foot of the far wall
+    static constexpr double FigureX = 45.0, FeetY = 41.0;
+    static constexpr double ShaftX = 45.7, CanopyY = 19.5, CanopyA = 10.5, CanopyB = 6.3;
 };
+
+// True where the figure, its umbrella or the lamp posts cover the point.
+bool umbrellaSilhouette(double x, double y)
+{
+    using L = UmbrellaLayout;
+    double dx = x - L::ShaftX;
+    // Canopy: a dome whose lower edge sags between the rib tips.
+    if (std::fabs(dx) < L::CanopyA && y < L::CanopyY + 0.3) {
+        double u = dx / L::CanopyA;
+        double top = L::CanopyY - L::CanopyB * std::sqrt(1.0 - u * u);
+        double edge = L::CanopyY - 1.1 * std::fabs(std::sin(Pi * dx / 5.25)) + 0.3;
+        if (y > top && y < edge)
+            return true;
+    }
+    if (std::fabs(dx) < 0.2 && y > L::CanopyY - L::CanopyB - 1.2 && y < 26.0)
+        return true;   // shaft and ferrule
+    double fx = x - L::FigureX;
+    double hx = fx + 0.2, hy = y - 22.9;
+    if (hx * hx + hy * hy < 1.55 * 1.55)
+        return true;   // head
+    if (y > 24.2 && y < 35.8) {
+        // Coat: narrow at the neck, round shoulders, flaring to the hem.
+        double s = (y - 24.2) / 11.6;
+        double half = 1.0 + 1.8 * std::sqrt(clamp01(s * 4.0)) + 0.7 * s;
+        if (std::fabs(fx) < half)
+            return true;
+    }
+    // Arm up to the shaft.
+    if (segmentDistance(x, y, L::FigureX + 1.8, 26.8, L::ShaftX, 24.6) < 0.75)
+        return true;
+    // Legs, one a little forward.
+    if (y >= 35.8 && y < L::FeetY && (std::fabs(fx + 0.9) < 0.55 || (std::fabs(fx - 0.8) < 0.5 && y < L::FeetY - 0.3)))
+        return true;
+    // Lamp posts with their arms.
+    if (std::fabs(x - L::PostX) < 0.45 && y > L::LampY - 1.0 && y < L::Horizon + 0.5)
+        return true;
+    if (y > L::LampY - 1.4 && y < L::LampY - 0.8 && x > L::PostX && x < L::LampX + 1.0)
+        return true;
+    if (std::fabs(x - (L::FarLampX + 1.5)) < 0.2 && y > L::FarLampY && y < L::Horizon - 1.0)
+        return true;
+    return false;
+}
+
+// Light of the lamps' glow and cone at a point, leaving out the surfaces.
+double umbrellaLight(double x, double y)
+{
+    using L = UmbrellaLayout;
+    double dx = x - L::LampX, dy = y - L::LampY;
+    double r = std::sqrt(dx * dx + dy * dy);
+    double v = 1.4 * std::exp(-r / 1.0) + 0.45 * std::exp(-r / 5.0) + 0.18 * std::exp(-r / 16.0);
+    if (dy > 0.0) {
+        double spread = std::fabs(dx) / dy;
+        double cone = smoothstep(0.95, 0.6, spread) * std::exp(-dy / 45.0);
+        v += 0.36 * cone;
+    }
+    double fx = x - L::FarLampX, fy = y - L::FarLampY;
+    double fr = std::sqrt(fx * fx + fy * fy);
+    v += 0.5 * std::exp(-fr / 0.7) + 0.12 * std::exp(-fr / 4.0);
+    return v;
+}
+
+// The misty street behind the figure: far buildings, a few windows, the lamps.
+double umbrellaBackground(double x, double y)
+{
+    using L = UmbrellaLayout;
+    double v = 0.09 + 0.04 * (y / 50.0);
+    // Roof line of the far blocks.
+    int32_t block = int32_t(std::floor(x / 9.0));
+    double roof = 8.0 + 10.0 * hashUnit(block, 0, 0, 95);
+    if (y > roof && y < L::Horizon) {
+        v = 0.055;
+        int32_t wx = int32_t(std::floor(x / 2.2)), wy = int32_t(std::floor(y / 3.0));
+        double fxw = x / 2.2 - wx, fyw = y / 3.0 - wy;
+        if (fxw > 0.3 && fxw < 0.75 && fyw > 0.35 && fyw < 0.8 && y < L::Horizon - 5.0 &&
+            hashUnit(wx, wy, 1, 95) > 0.8)
+            v = 0.16 + 0.08 * hashUnit(wx, wy, 2, 95);
+        v = mix(v, 0.12, 0.45);   // mist in front of them
+    }
+    return v + umbrellaLight(x, y);
+}
 
 std::vector<uint8_t> umbrellaPicture()
 {
+    using L = UmbrellaLayout;
     const int ss = 4, w = PictureW * ss, h = PictureH * ss;
-    UmbrellaScene scene;
-    Camera cam = lookAt({-0.3, 0.8, -4.2}, {0.3, 1.05, 0.0}, 36.0, double(PictureW) / PictureH);
-    const Vec3 lampPos{0.92, 2.0, 1.6};
-
-    auto lampLight = [&](Vec3 p) {
-        Vec3 d = lampPos - p;
-        double dist2 = dot(d, d);
-        Vec3 l = d * (1.0 / std::sqrt(dist2));
-        double cone = smoothstep(0.6, 0.85, l.y);
-        return std::pair<Vec3, double>{l, cone * 1.2 / (0.3 + dist2)};
-    };
-    // Light scattered by the rain and mist in the lamp's cone along a ray.
-    auto haze = [&](Vec3 ro, Vec3 rd, double tEnd) {
-        double sum = 0.0;
-        const int steps = 40;
-        double tMax = tEnd < 9.0 ? tEnd : 9.0;
-        for (int i = 0; i < steps; i++) {
-            double t = (i + 0.5) / steps * tMax;
-            Vec3 p = ro + rd * t;
-            auto [l, level] = lampLight(p);
-            double shadow = scene.umbrella(p + l * 0.02) > 0.0 && p.y < 1.37 && std::fabs(p.x - 0.05) < 0.5 &&
-                                    std::fabs(p.z - 0.06) < 0.5
-                                ? 0.3
-                                : 1.0;
-            sum += level * shadow * (tMax / steps);
-        }
-        Vec3 toLamp = lampPos - ro;
-        double along = dot(toLamp, rd);
-        double miss = length(toLamp - rd * along);
-        double halo = along > 0.0 && along < tEnd + 0.1 ? 0.8 * std::exp(-miss / 0.05) + 1.5 * std::exp(-miss / 0.012) : 0.0;
-        return sum * 0.06 + halo;
-    };
-    auto shadePoint = [&](Vec3 p, Vec3 rd, double t) {
-        Vec3 n = sdfNormal(scene, p, 0.002);
-        auto [l, level] = lampLight(p);
-        double diffuse = clamp01(dot(n, l));
-        double shadow = diffuse > 0.0 ? softShadow(scene, p + n * 0.01, l, 0.01, 2.5, 12.0) : 0.0;
-        double albedo = 0.25;
-        if (scene.umbrella(p) < 0.01)
-            albedo = 0.12;
-        double v = albedo * (0.03 + diffuse * level * shadow);
-        double spec = std::pow(clamp01(dot(n, normalize(l - rd))), 24.0) * level * shadow * 0.3;
-        return v + spec + haze(cam.position, rd, t);
-    };
-
     Canvas big = makeCanvas(w, h, 0.0);
     for (int py = 0; py < h; py++)
         for (int px = 0; px < w; px++) {
-            Vec3 rd = cameraRay(cam, (px + 0.5) / w, (py + 0.5) / h);
-            double t;
+            double x = (px + 0.5) / ss, y = (py + 0.5) / ss;
             double v;
-            if (!marchRay(scene, cam.position, rd, 0.0, 20.0, t)) {
-                v = 0.015 + haze(cam.position, rd, 20.0);
+            if (umbrellaSilhouette(x, y)) {
+                // Edges turned to the lamp catch a thin rim of light.
+                double lx = L::LampX - x, ly = L::LampY - y;
+                double ll = std::sqrt(lx * lx + ly * ly);
+                bool rim = !umbrellaSilhouette(x + lx / ll * 0.5, y + ly / ll * 0.5);
+                v = 0.015 + (rim ? 0.5 * std::exp(-ll / 25.0) : 0.0);
+            } else if (y < L::Horizon) {
+                v = umbrellaBackground(x, y);
             } else {
-                Vec3 p = cam.position + rd * t;
-                if (p.y < 0.002) {
-                    // Wet pavement: the lamp light on it and a smeared mirror image.
-                    auto [l, level] = lampLight(p);
-                    double shadow = softShadow(scene, p + Vec3{0, 0.01, 0}, l, 0.01, 2.5, 12.0);
-                    double base = 0.06 * (0.03 + clamp01(l.y) * level * shadow);
-                    double refl = 0.0;
-                    for (int s = 0; s < 4; s++) {
-                        double jz = (double(s) - 1.5) * 0.02 + (valueNoise2(p.x * 20.0, p.z * 6.0, 94) - 0.5) * 0.03;
-                        Vec3 r = reflect(rd, normalize(Vec3{0.0, 1.0, jz}));
-                        Vec3 q = p + Vec3{0, 0.003, 0};
-                        double tr;
-                        double rv = marchRay(scene, q, r, 0.01, 12.0, tr) ? shadePoint(q + r * tr, r, tr) * 0.0 + haze(q, r, tr) * 0.6
-                                                                           : haze(q, r, 12.0);
-                        refl += 0.25 * rv;
-                    }
-                    double fresnel = 0.25 + 0.75 * std::pow(1.0 - clamp01(-rd.y), 5.0);
-                    v = base + refl * fresnel + haze(cam.position, rd, t);
-                } else {
-                    v = shadePoint(p, rd, t);
+                // Wet paving: a pool of lamp light and a rippled mirror image,
+                // smeared downwards.
+                double ripple = (valueNoise2(x * 0.9, y * 2.5, 96) - 0.5) * 1.4;
+                double refl = 0.0;
+                for (int k = 0; k < 4; k++) {
+                    double my = 2.0 * L::Horizon - y - k * 0.9 * (y - L::Horizon) / 8.0;
+                    double fy = 2.0 * L::FeetY - y - k * 0.4;
+                    double mx = x + ripple;
+                    double s = umbrellaSilhouette(mx, fy) && y > L::FeetY ? 0.01 : umbrellaBackground(mx, my);
+                    refl += 0.25 * s;
                 }
+                double pdx = (x - L::LampX) / 22.0, pdy = (y - 40.0) / 5.0;
+                double pool = 0.3 * std::exp(-(pdx * pdx + pdy * pdy));
+                v = 0.03 + pool + 0.6 * refl;
+                // Rings where the drops land, bright only in the light.
+                double gx = x / 3.0, gy = y / 1.2;
+                int32_t cx = int32_t(std::floor(gx)), cy = int32_t(std::floor(gy));
+                double ox = gx - cx - 0.5, oy = gy - cy - 0.5;
+                double rr = std::sqrt(ox * ox + oy * oy);
+                double ringR = 0.15 + 0.25 * hashUnit(cx, cy, 0, 97);
+                v += pool * 0.8 * std::exp(-((rr - ringR) / 0.05) * ((rr - ringR) / 0.05));
             }
             big.pixels[size_t(py) * size_t(w) + size_t(px)] = v;
         }
-    return finish(big, ss, 0.65);
+    // Rain: slanting streaks that show only where the lamps light them.
+    for (int i = 0; i < 500; i++) {
+        double sx = hashUnit(i, 0, 0, 98) * (w + 40) - 20;
+        double sy = hashUnit(i, 1, 0, 98) * h;
+        double len = 20.0 + 28.0 * hashUnit(i, 2, 0, 98);
+        double a = 0.5 + 0.5 * hashUnit(i, 3, 0, 98);
+        for (int j = 0; j < int(len); j++) {
+            double fx = sx + 0.14 * j, fy = sy + j;
+            int ix = int(std::floor(fx)), iy = int(std::floor(fy));
+            if (ix < 0 || ix >= w || iy < 0 || iy >= h || fy / ss > L::FeetY + 2.0)
+                continue;
+            double lit = umbrellaLight(fx / ss, fy / ss);
+            double along = std::sin(Pi * (j + 0.5) / len);
+            big.pixels[size_t(iy) * size_t(w) + size_t(ix)] += a * along * (0.03 + 1.1 * lit);
+        }
+    }
+    return finish(big, ss, 0.8);
 }
 
 // --- picture 5: two faces in profile, close, about to speak ---
