@@ -6,6 +6,7 @@
 
 #include "raycast/maths.h"
 #include "raycast/raycaster.h"
+#include "timeline/routines.h"   // the scenes' layers and events
 
 struct PlaneSceneRecord {
     Vector3 position;   // camera C
@@ -36,13 +37,3 @@ constexpr float TunnelRadius = 256.0f;
 void resetPlaneScene();
 void resetTunnelScene();
 
-// Layers and events (declared for the script in timeline/routines.h).
-void planeSceneLayer(uint8_t* frame, uint32_t ticks);
-void tunnelSceneLayer(uint8_t* frame, uint32_t ticks);
-void planeSceneReset();
-void vortexBegin();
-void planeSceneDrift();
-void planeSceneSpin();
-void vortexSolo();
-void tunnelReset();
-void tunnelRoll();
