@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "raycast/maths.h"
-#include "startup/arith.h"
+#include "base/arith.h"
 
 constexpr int32_t DepthBufferBytes = 320 * 200 * 4;
 // Depth-buffer entries hold DepthScale / depth; larger means nearer, 0 empty.

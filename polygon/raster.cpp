@@ -11,7 +11,7 @@
 
 #include <utility>
 
-#include "startup/arith.h"
+#include "base/arith.h"
 #include "startup/memory.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "startup/arith.h"
+#include "base/arith.h"
 
 void buildViewMatrix()
 {

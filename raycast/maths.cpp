@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "startup/mathlib.h"
+#include "base/mathlib.h"
 
 void matIdentity(Matrix4x4& d)
 {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "data/data.h"
-#include "startup/arith.h"
+#include "base/arith.h"
 #include "startup/memory.h"
 
 uint8_t* TextureSlotTable[9];

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "startup/arith.h"
-#include "startup/mathlib.h"
+#include "base/arith.h"
+#include "base/mathlib.h"
 #include "startup/memory.h"
 #include "timeline/random.h"
 

@@ -8,7 +8,7 @@
 #include "data/data.h"
 #include "polygon/engine.h"
 #include "polygon/scenes.h"
-#include "startup/arith.h"
+#include "base/arith.h"
 #include "startup/memory.h"
 
 // The whole engine as start-up leaves it: memory laid out, depth buffer and

@@ -8,7 +8,7 @@
 #include <limits>
 #include <numbers>
 
-#include "startup/mathlib.h"
+#include "base/mathlib.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "startup/arith.h"
+#include "base/arith.h"
 #include "tools/songbuild/songbuild.h"
 
 namespace songbuild {

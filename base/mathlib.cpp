@@ -12,7 +12,7 @@
 // splits 0..1 into three intervals around 0, 0.5 and 1, and evaluates a
 // minimax polynomial on the small remainder. The octant is then unfolded with
 // pi/2 and pi held as hi + lo pairs.
-#include "startup/mathlib.h"
+#include "base/mathlib.h"
 
 #include <cmath>
 #include <cstdint>
