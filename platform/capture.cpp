@@ -21,13 +21,14 @@
 #include <thread>
 #include <unistd.h>
 
+#include "base/hash.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
 extern char** environ;
 
 namespace {
-enum class Kind { Video, Wav, Frames, Null };
+enum class Kind { Video, Wav, Frames, Null, Hashes };
 
 // One of the encoder's inputs, written by a thread of its own from a queue,
 // so that the show never waits on whichever input the encoder is not
@@ -56,6 +57,9 @@ struct Capture {
     EncoderPipe video;
     EncoderPipe audio;
     WavWriter wav;
+    FILE* hashes = nullptr;          // Kind::Hashes: one line per frame, then the sound's
+    uint64_t soundHash = Fnv64Offset;
+    uint64_t soundFrames = 0;
     std::chrono::steady_clock::time_point started;
     std::chrono::steady_clock::time_point lastProgress;
 };
@@ -145,6 +149,17 @@ void fail(const std::string& why)
     EscapeFlag.store(1);
 }
 
+// The hash of the bytes a WAV file's data chunk would hold for this sound.
+void hashSound(const float* stereo, uint32_t frames)
+{
+    for (uint32_t i = 0; i < frames * 2; i++) {
+        uint16_t v = uint16_t(sampleTo16(stereo[i]));
+        const uint8_t le[2] = {uint8_t(v & 0xFF), uint8_t(v >> 8)};
+        cap->soundHash = fnv1a64(le, 2, cap->soundHash);
+    }
+    cap->soundFrames += frames;
+}
+
 // Lets one frame's time pass: runs the timer and the card for exactly the
 // samples up to the next frame boundary and sends them to the sound output.
 void advanceOneFrame()
@@ -161,6 +176,8 @@ void advanceOneFrame()
             fail("the video encoder stopped (ffmpeg's messages above say why)");
     } else if (cap->wav.file) {
         wavWrite(cap->wav, sound.data(), n);
+    } else if (cap->kind == Kind::Hashes) {
+        hashSound(sound.data(), n);
     }
 }
 
@@ -209,7 +226,13 @@ void showFrame(const uint8_t* image)
                     fail("cannot write " + s.file + ": " + std::strerror(errno));
             }
     }
-    if (cap->kind == Kind::Video) {
+    if (cap->kind == Kind::Hashes) {
+        uint16_t p = cap->config.songPosition ? cap->config.songPosition() : 0;
+        uint64_t h = fnv1a64(currentPalette(), 768, fnv1a64(image, 64000));
+        if (std::fprintf(cap->hashes, "%llu %d:%02d %016llx\n", static_cast<unsigned long long>(cap->frame), p >> 8,
+                         p & 0xFF, static_cast<unsigned long long>(h)) < 0)
+            fail("cannot write " + cap->config.output + ": " + std::strerror(errno));
+    } else if (cap->kind == Kind::Video) {
         std::vector<uint8_t> grey(64000);
         for (size_t i = 0; i < grey.size(); i++)
             grey[i] = cap->grey[image[i]];
@@ -336,6 +359,8 @@ bool captureBegin(const CaptureConfig& config, std::string& error)
         cap->kind = Kind::Video;
     else if (endsWith(out, ".wav"))
         cap->kind = Kind::Wav;
+    else if (endsWith(out, ".hashes"))
+        cap->kind = Kind::Hashes;
     else
         cap->kind = Kind::Frames;
 
@@ -358,6 +383,13 @@ bool captureBegin(const CaptureConfig& config, std::string& error)
             error = "cannot write " + out + ": " + std::strerror(errno);
             return false;
         }
+    } else if (cap->kind == Kind::Hashes) {
+        cap->hashes = std::fopen(out.c_str(), "w");
+        if (!cap->hashes) {
+            error = "cannot write " + out + ": " + std::strerror(errno);
+            return false;
+        }
+        std::fprintf(cap->hashes, "rain-hashes 1 fps=%u/%u\n", config.fpsNum, config.fpsDen);
     } else if (cap->kind == Kind::Video) {
         if (!startEncoder(error))
             return false;
@@ -390,6 +422,15 @@ bool captureEnd(std::string& error)
     if (cap->wav.file && !wavClose(cap->wav) && ok) {
         cap->failure = "cannot finish the sound file";
         ok = false;
+    }
+    if (cap->hashes) {
+        std::fprintf(cap->hashes, "sound %llu %016llx\n", static_cast<unsigned long long>(cap->soundFrames),
+                     static_cast<unsigned long long>(cap->soundHash));
+        if (std::fclose(cap->hashes) != 0 && ok) {
+            cap->failure = "cannot finish " + cap->config.output;
+            ok = false;
+        }
+        cap->hashes = nullptr;
     }
     if (ok && cap->kind == Kind::Null) {
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - cap->started).count();

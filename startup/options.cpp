@@ -30,6 +30,7 @@ const char* usageText()
            "  --capture OUT         headless, deterministic capture of the show:\n"
            "                          OUT.mp4 / .mkv / .webm  video with sound\n"
            "                          OUT.wav                 the sound alone\n"
+           "                          OUT.hashes              a hash of every frame and of the sound\n"
            "                          null                    render and discard, print the speed\n"
            "                          anything else           a folder of PNG frames and sound.wav\n"
            "  --fps N|N/D           capture frame rate, 20 to 1000 (default 60)\n"
