@@ -19,6 +19,26 @@ inline int32_t roundToInt(double x)
     return static_cast<int32_t>(r);
 }
 
+// Double to float: one rounding to nearest, kept as a real step. Float values
+// worked out through wider expressions must be rounded exactly where the code
+// says so; an optimiser that evaluates several such chains side by side has
+// been seen to carry the wider value on and skip a rounding. The empty asm
+// makes the rounded float a value it cannot see through, on every compiler
+// and at every optimisation level, at the cost of one register move at most.
+inline float toFloat(double x)
+{
+    float f = static_cast<float>(x);
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __asm__("" : "+x"(f));
+#elif defined(__GNUC__) && defined(__wasm__)
+    __asm__("" : "+r"(f));
+#else
+    volatile float v = f;
+    f = v;
+#endif
+    return f;
+}
+
 // Wrapping 32-bit signed arithmetic.
 inline int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) + uint32_t(b)); }
 inline int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) - uint32_t(b)); }

@@ -86,12 +86,12 @@ void planarMapFaces(Mesh* mesh)
         const Vector3& a = vertices[f.a / 12];
         const Vector3& b = vertices[f.b / 12];
         const Vector3& c = vertices[f.c / 12];
-        f.ua = float(double(a.x) * PlanarScale);
-        f.va = float(double(a.y) * PlanarScale);
-        f.ub = float(double(b.x) * PlanarScale);
-        f.vb = float(double(b.y) * PlanarScale);
-        f.uc = float(double(c.x) * PlanarScale);
-        f.vc = float(double(c.y) * PlanarScale);
+        f.ua = toFloat(double(a.x) * PlanarScale);
+        f.va = toFloat(double(a.y) * PlanarScale);
+        f.ub = toFloat(double(b.x) * PlanarScale);
+        f.vb = toFloat(double(b.y) * PlanarScale);
+        f.uc = toFloat(double(c.x) * PlanarScale);
+        f.vc = toFloat(double(c.y) * PlanarScale);
         f.slot = PlanarSlot * 4;
     }
 }

@@ -32,27 +32,27 @@ inline int32_t exactCoordinate(float aoz, double perOoz) { return roundNearest(d
 
 // Prestep from a coordinate to the next whole row or column after its
 // rounded value.
-inline float prestep(float value, int32_t rounded) { return float(1.0 - (double(value) - rounded)); }
+inline float prestep(float value, int32_t rounded) { return toFloat(1.0 - (double(value) - rounded)); }
 
 // Starts the left edge at corner s with the given slope: its x and the three
 // attributes, each stepping by dA/dy + slope * dA/dx per row.
 void startLeftEdge(RasterState& s, float x, float y, float ooz, float uoz, float voz, float slope)
 {
     const float p = prestep(y, roundNearest(y));
-    s.leftX = float(double(x) + double(p) * slope);
+    s.leftX = toFloat(double(x) + double(p) * slope);
     s.leftStep = slope;
-    s.oozStep = float(double(s.oozDy) + double(slope) * s.oozDx);
-    s.uozStep = float(double(s.uozDy) + double(slope) * s.uozDx);
-    s.vozStep = float(double(s.vozDy) + double(slope) * s.vozDx);
-    s.leftOoz = float(double(ooz) + double(p) * s.oozStep);
-    s.leftUoz = float(double(uoz) + double(p) * s.uozStep);
-    s.leftVoz = float(double(voz) + double(p) * s.vozStep);
+    s.oozStep = toFloat(double(s.oozDy) + double(slope) * s.oozDx);
+    s.uozStep = toFloat(double(s.uozDy) + double(slope) * s.uozDx);
+    s.vozStep = toFloat(double(s.vozDy) + double(slope) * s.vozDx);
+    s.leftOoz = toFloat(double(ooz) + double(p) * s.oozStep);
+    s.leftUoz = toFloat(double(uoz) + double(p) * s.uozStep);
+    s.leftVoz = toFloat(double(voz) + double(p) * s.vozStep);
 }
 
 void startRightEdge(RasterState& s, float x, float y, float slope)
 {
     const float p = prestep(y, roundNearest(y));
-    s.rightX = float(double(x) + double(p) * slope);
+    s.rightX = toFloat(double(x) + double(p) * slope);
     s.rightStep = slope;
 }
 
@@ -64,20 +64,20 @@ void drawSpan(const PolyEngineState& e, RasterState& s)
     if (xr < e.clipLeft || xl >= e.clipRight)
         return;
     const float p = prestep(s.leftX, int32_t(xl));
-    float ooz = float(double(s.leftOoz) + double(p) * s.oozDx);
-    float uoz = float(double(s.leftUoz) + double(p) * s.uozDx);
-    float voz = float(double(s.leftVoz) + double(p) * s.vozDx);
+    float ooz = toFloat(double(s.leftOoz) + double(p) * s.oozDx);
+    float uoz = toFloat(double(s.leftUoz) + double(p) * s.uozDx);
+    float voz = toFloat(double(s.leftVoz) + double(p) * s.vozDx);
     if (xl < e.clipLeft) {
         const double skip = double(e.clipLeft - xl);
-        ooz = float(double(ooz) + skip * s.oozDx);
-        uoz = float(double(uoz) + skip * s.uozDx);
-        voz = float(double(voz) + skip * s.vozDx);
+        ooz = toFloat(double(ooz) + skip * s.oozDx);
+        uoz = toFloat(double(uoz) + skip * s.uozDx);
+        voz = toFloat(double(voz) + skip * s.vozDx);
         xl = e.clipLeft;
     }
     if (xr > e.clipRight)
         xr = e.clipRight;
 
-    float z = float(double(ooz) * DepthScale);
+    float z = toFloat(double(ooz) * DepthScale);
     double perOoz = FixedOne / ooz;
     int32_t u = exactCoordinate(uoz, perOoz);
     int32_t v = exactCoordinate(voz, perOoz);
@@ -88,9 +88,9 @@ void drawSpan(const PolyEngineState& e, RasterState& s)
     const uint8_t* texture = PolyEngine.triangle.texture;
     const float zDx = s.zDx;
     for (int64_t n = xr - xl; n >= 0; n -= RunLength) {
-        ooz = float(double(ooz) + s.oozRun);
-        uoz = float(double(uoz) + s.uozRun);
-        voz = float(double(voz) + s.vozRun);
+        ooz = toFloat(double(ooz) + s.oozRun);
+        uoz = toFloat(double(uoz) + s.uozRun);
+        voz = toFloat(double(voz) + s.vozRun);
         perOoz = FixedOne / ooz;
         const int32_t uNext = exactCoordinate(uoz, perOoz);
         const int32_t vNext = exactCoordinate(voz, perOoz);
@@ -175,9 +175,9 @@ void rasterizeTriangle()
 
     float ooz[3], uoz[3], voz[3];
     for (int k = 0; k < 3; k++) {
-        ooz[k] = float(1.0 / tri.corner[k].depth);
-        uoz[k] = float(double(tri.corner[k].u) * ooz[k]);
-        voz[k] = float(double(tri.corner[k].v) * ooz[k]);
+        ooz[k] = toFloat(1.0 / tri.corner[k].depth);
+        uoz[k] = toFloat(double(tri.corner[k].u) * ooz[k]);
+        voz[k] = toFloat(double(tri.corner[k].v) * ooz[k]);
     }
 
     const int32_t yt = roundNearest(T.y), ym = roundNearest(M.y), yb = roundNearest(B.y);
@@ -188,33 +188,33 @@ void rasterizeTriangle()
     if (int64_t(yb) * ScreenWidth <= PolyEngine.topOffset)
         return;
 
-    const float dxB = float(double(B.x) - T.x), dyB = float(double(B.y) - T.y);
-    const float dxM = float(double(M.x) - T.x), dyM = float(double(M.y) - T.y);
-    const float d = float(double(dxB) * dyM - double(dxM) * dyB);
+    const float dxB = toFloat(double(B.x) - T.x), dyB = toFloat(double(B.y) - T.y);
+    const float dxM = toFloat(double(M.x) - T.x), dyM = toFloat(double(M.y) - T.y);
+    const float d = toFloat(double(dxB) * dyM - double(dxM) * dyB);
     if (d == 0.0f)
         return;
-    const float q = float(1.0 / d);
+    const float q = toFloat(1.0 / d);
 
     auto gradients = [&](const float* a, float& ddx, float& ddy) {
         const double dAB = double(a[b]) - a[t];
         const double dAM = double(a[m]) - a[t];
-        ddx = float((dAB * dyM - dAM * dyB) * q);
-        ddy = float((dAM * dxB - dAB * dxM) * q);
+        ddx = toFloat((dAB * dyM - dAM * dyB) * q);
+        ddy = toFloat((dAM * dxB - dAB * dxM) * q);
     };
     gradients(ooz, s.oozDx, s.oozDy);
     gradients(uoz, s.uozDx, s.uozDy);
     gradients(voz, s.vozDx, s.vozDy);
-    s.oozRun = float(double(s.oozDx) * RunLength);
-    s.uozRun = float(double(s.uozDx) * RunLength);
-    s.vozRun = float(double(s.vozDx) * RunLength);
-    s.zDx = float(double(s.oozDx) * DepthScale);
+    s.oozRun = toFloat(double(s.oozDx) * RunLength);
+    s.uozRun = toFloat(double(s.uozDx) * RunLength);
+    s.vozRun = toFloat(double(s.vozDx) * RunLength);
+    s.zDx = toFloat(double(s.oozDx) * DepthScale);
 
-    const float sTB = float((double(B.x) - T.x) / (double(B.y) - T.y));
+    const float sTB = toFloat((double(B.x) - T.x) / (double(B.y) - T.y));
     float sTM = 0.0f, sMB = 0.0f;
     if (M.y > T.y)
-        sTM = float((double(M.x) - T.x) / (double(M.y) - T.y));
+        sTM = toFloat((double(M.x) - T.x) / (double(M.y) - T.y));
     if (B.y > M.y)
-        sMB = float((double(B.x) - M.x) / (double(B.y) - M.y));
+        sMB = toFloat((double(B.x) - M.x) / (double(B.y) - M.y));
 
     bool middleLeft = sTB > sTM;
     if (T.y == M.y)

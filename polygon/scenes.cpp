@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/arith.h"
 #include "data/data.h"
 #include "startup/filters.h"
 #include "startup/memory.h"
@@ -47,14 +48,14 @@ CameraFlight initialFlight(const Vector3* positions, const Vector3* targets, con
 // Catmull-Rom on one component, with every named step stored as a float.
 inline float spline(float p0, float p1, float p2, float p3, float t)
 {
-    const float t2 = float(double(t) * t);
-    const float t3 = float(double(t2) * t);
-    const float a = float((double(p2) - p0) * 0.5);
-    const float b = float((double(p0) + p0 - double(p1) * 5.0 + double(p2) * 4.0 - p3) * 0.5);
-    const float c = float((double(p1) * 3.0 - p0 - double(p2) * 3.0 + p3) * 0.5);
-    float r = float(double(c) * t3);
-    r = float(double(b) * t2 + r);
-    r = float(double(a) * t + r + p1);
+    const float t2 = toFloat(double(t) * t);
+    const float t3 = toFloat(double(t2) * t);
+    const float a = toFloat((double(p2) - p0) * 0.5);
+    const float b = toFloat((double(p0) + p0 - double(p1) * 5.0 + double(p2) * 4.0 - p3) * 0.5);
+    const float c = toFloat((double(p1) * 3.0 - p0 - double(p2) * 3.0 + p3) * 0.5);
+    float r = toFloat(double(c) * t3);
+    r = toFloat(double(b) * t2 + r);
+    r = toFloat(double(a) * t + r + p1);
     return r;
 }
 
@@ -108,7 +109,7 @@ void advanceFlight(CameraFlight& f, uint32_t ticks)
     // segment) instead of reading beyond the key lists.
     const int32_t lastSegment = f.keyCount - 4;
     for (uint32_t i = 0; i < ticks; i++) {
-        f.t = float(double(f.t) + f.speed);
+        f.t = toFloat(double(f.t) + f.speed);
         if (f.t >= 1.0f) {
             if (f.positionCursor < lastSegment) {
                 f.positionCursor++;
@@ -152,11 +153,11 @@ void spinObjectLayer(uint8_t* frame, uint32_t ticks)
 {
     SpinObjectState& s = PolyScene.spin;
     for (uint32_t i = 0; i < ticks; i++) {
-        s.ax = float(double(s.ax) + s.speedX);
-        s.ay = float(double(s.ay) + s.speedY);
-        s.az = float(double(s.az) + s.speedZ);
-        s.position = {float(double(s.position.x) + s.velocity.x), float(double(s.position.y) + s.velocity.y),
-                      float(double(s.position.z) + s.velocity.z)};
+        s.ax = toFloat(double(s.ax) + s.speedX);
+        s.ay = toFloat(double(s.ay) + s.speedY);
+        s.az = toFloat(double(s.az) + s.speedZ);
+        s.position = {toFloat(double(s.position.x) + s.velocity.x), toFloat(double(s.position.y) + s.velocity.y),
+                      toFloat(double(s.position.z) + s.velocity.z)};
     }
     matEuler(s.ax, s.ay, s.az, s.matrix);
     s.matrix.m[12] = s.position.x;

@@ -11,8 +11,8 @@ void buildViewMatrix()
     matRotateZ(e.camera.roll, e.rollMatrix);
 
     Vector3& f = e.forward;
-    f = {float(double(e.camera.target.x) - e.camera.position.x), float(double(e.camera.target.y) - e.camera.position.y),
-         float(double(e.camera.target.z) - e.camera.position.z)};
+    f = {toFloat(double(e.camera.target.x) - e.camera.position.x), toFloat(double(e.camera.target.y) - e.camera.position.y),
+         toFloat(double(e.camera.target.z) - e.camera.position.z)};
     vecNormalize(f);
 
     // Looking straight up or down, the usual up hint is parallel to the view:
@@ -51,14 +51,15 @@ inline const ProjectedVertex& corner(const ProjectedVertex* projected, uint32_t 
 }
 
 // A face is kept only when its corner runs a -> b -> c anticlockwise on the
-// screen (y grows downward): w positive means clockwise. Zero area passes;
-// a NaN with its sign bit clear counts as positive.
+// screen (y grows downward): w positive means clockwise. Zero area passes.
+// A NaN winding (a corner at infinity or not a number) is skipped whatever
+// its sign bit, which processors set differently.
 inline bool facesAway(const ProjectedVertex& a, const ProjectedVertex& b, const ProjectedVertex& c)
 {
-    const float e1x = float(double(b.x) - a.x), e1y = float(double(b.y) - a.y);
-    const float e2x = float(double(c.x) - a.x), e2y = float(double(c.y) - a.y);
-    const float w = float(double(e1x) * e2y - double(e1y) * e2x);
-    return !std::signbit(w) && w != 0.0f;
+    const float e1x = toFloat(double(b.x) - a.x), e1y = toFloat(double(b.y) - a.y);
+    const float e2x = toFloat(double(c.x) - a.x), e2y = toFloat(double(c.y) - a.y);
+    const float w = toFloat(double(e1x) * e2y - double(e1y) * e2x);
+    return !(w <= 0.0f);
 }
 
 // Every corner must lie beyond depth 0.5 (rounded, ties to even, above 0).
@@ -76,13 +77,13 @@ void drawMesh(Mesh* mesh, const Matrix4x4& m, uint8_t* target)
     const float* M = m.m;
     for (int32_t i = 0; i < mesh->vertexCount; i++) {
         const Vector3& p = vertices[i];
-        const float x = float(double(p.x) * M[0] + double(p.y) * M[4] + double(p.z) * M[8] + M[12]);
-        const float y = float(double(p.x) * M[1] + double(p.y) * M[5] + double(p.z) * M[9] + M[13]);
-        const float z = float(double(p.x) * M[2] + double(p.y) * M[6] + double(p.z) * M[10] + M[14]);
-        const float k = float(double(e.focal) / z);
+        const float x = toFloat(double(p.x) * M[0] + double(p.y) * M[4] + double(p.z) * M[8] + M[12]);
+        const float y = toFloat(double(p.x) * M[1] + double(p.y) * M[5] + double(p.z) * M[9] + M[13]);
+        const float z = toFloat(double(p.x) * M[2] + double(p.y) * M[6] + double(p.z) * M[10] + M[14]);
+        const float k = toFloat(double(e.focal) / z);
         projected[i].depth = z;
-        projected[i].x = float(double(x) * k + e.centerX);
-        projected[i].y = float(double(y) * k * e.yScale + e.centerY);
+        projected[i].x = toFloat(double(x) * k + e.centerX);
+        projected[i].y = toFloat(double(y) * k * e.yScale + e.centerY);
     }
 
     const MeshFace* faces = meshFaces(mesh);

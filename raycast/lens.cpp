@@ -17,8 +17,8 @@ void buildLensTable(float eye)
     const double e2 = double(eye) * eye;
     const double cornerX = -160.0, cornerY = -100.0;
     const double r0 = std::sqrt(cornerX * cornerX + cornerY * cornerY + e2);
-    const float kx = static_cast<float>((-128.0 * r0) / cornerX);
-    const float ky = static_cast<float>((-128.0 * r0) / cornerY);
+    const float kx = toFloat((-128.0 * r0) / cornerX);
+    const float ky = toFloat((-128.0 * r0) / cornerY);
 
     uint32_t* entry = LensTable;
     float y = -100.0f;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/arith.h"
 #include "base/mathlib.h"
 
 void matIdentity(Matrix4x4& d)
@@ -21,8 +22,8 @@ void matTranslation(const Vector3& v, Matrix4x4& d)
 // Sine and cosine of the stored float angle, each rounded to float once.
 static void sinCos(float angle, float& s, float& c)
 {
-    s = static_cast<float>(mathSin(static_cast<double>(angle)));
-    c = static_cast<float>(mathCos(static_cast<double>(angle)));
+    s = toFloat(mathSin(static_cast<double>(angle)));
+    c = toFloat(mathCos(static_cast<double>(angle)));
 }
 
 void matRotateX(float angle, Matrix4x4& d)
@@ -66,7 +67,7 @@ void matMultiply(const Matrix4x4& a, const Matrix4x4& b, Matrix4x4& c)
             double sum = 0.0;
             for (int k = 0; k < 4; k++)
                 sum += double(a.m[4 * r + k]) * double(b.m[4 * k + col]);
-            t.m[4 * r + col] = static_cast<float>(sum);
+            t.m[4 * r + col] = toFloat(sum);
         }
     }
     c = t;
@@ -87,14 +88,14 @@ void vecNormalize(Vector3& v)
     double s = double(v.x) * v.x + double(v.y) * v.y;
     s += double(v.z) * v.z;
     double f = 1.0 / std::sqrt(s);
-    v.x = static_cast<float>(v.x * f);
-    v.y = static_cast<float>(v.y * f);
-    v.z = static_cast<float>(v.z * f);
+    v.x = toFloat(v.x * f);
+    v.y = toFloat(v.y * f);
+    v.z = toFloat(v.z * f);
 }
 
 void vecCross(const Vector3& a, const Vector3& b, Vector3& d)
 {
-    d.x = static_cast<float>(double(a.y) * b.z - double(a.z) * b.y);
-    d.y = static_cast<float>(double(a.z) * b.x - double(a.x) * b.z);
-    d.z = static_cast<float>(double(a.x) * b.y - double(a.y) * b.x);
+    d.x = toFloat(double(a.y) * b.z - double(a.z) * b.y);
+    d.y = toFloat(double(a.z) * b.x - double(a.x) * b.z);
+    d.z = toFloat(double(a.x) * b.y - double(a.y) * b.x);
 }

@@ -15,9 +15,9 @@ inline Vector3 gridRay(const Matrix4x4& m, int i, int j)
 {
     double x = -160 + 8 * i, y = -100 + 8 * j, f = FocalLength;
     const float* e = m.m;
-    return {static_cast<float>(e[0] * x + e[1] * y + e[2] * f),
-            static_cast<float>(e[4] * x + e[5] * y + e[6] * f),
-            static_cast<float>(e[8] * x + e[9] * y + e[10] * f)};
+    return {toFloat(e[0] * x + e[1] * y + e[2] * f),
+            toFloat(e[4] * x + e[5] * y + e[6] * f),
+            toFloat(e[8] * x + e[9] * y + e[10] * f)};
 }
 
 // Light for a hit at distance dist: FullLight less falloff per unit, never
@@ -45,18 +45,18 @@ constexpr double FixedOne = 256.0;
 
 void castPlane(const PlaneEquation& plane, const Vector3& c, const Matrix4x4& m)
 {
-    const float num = static_cast<float>(
+    const float num = toFloat(
         -(double(plane.ny) * c.y + double(plane.nx) * c.x + double(plane.nz) * c.z + plane.d));
     for (int j = 0; j < GridRows; j++) {
         for (int i = 0; i < GridColumns; i++) {
             Vector3 d = gridRay(m, i, j);
             double den = double(plane.nx) * d.x + double(plane.ny) * d.y + double(plane.nz) * d.z;
-            float t = static_cast<float>(num / den);
+            float t = toFloat(num / den);
             if (!(t <= 0.0f))
                 continue;   // in front of the camera along +D, or not a number
-            Vector3 p = {static_cast<float>(c.x + double(t) * d.x),
-                         static_cast<float>(c.y + double(t) * d.y),
-                         static_cast<float>(c.z + double(t) * d.z)};
+            Vector3 p = {toFloat(c.x + double(t) * d.x),
+                         toFloat(c.y + double(t) * d.y),
+                         toFloat(c.z + double(t) * d.z)};
             int k = j * GridColumns + i;
             gridU[k] = roundToInt(p.x * PlaneTexelsPerUnit * FixedOne);
             gridV[k] = roundToInt(p.z * PlaneTexelsPerUnit * FixedOne);
@@ -67,19 +67,19 @@ void castPlane(const PlaneEquation& plane, const Vector3& c, const Matrix4x4& m)
 
 void castCylinder(float radius, const Vector3& c, const Matrix4x4& m)
 {
-    const float cc = static_cast<float>((double(c.y) * c.y + double(c.x) * c.x) - double(radius) * radius);
+    const float cc = toFloat((double(c.y) * c.y + double(c.x) * c.x) - double(radius) * radius);
     for (int j = 0; j < GridRows; j++) {
         for (int i = 0; i < GridColumns; i++) {
             Vector3 d = gridRay(m, i, j);
-            float a = static_cast<float>(double(d.x) * d.x + double(d.y) * d.y);
-            float b = static_cast<float>(2.0 * (double(c.x) * d.x + double(c.y) * d.y));
-            float disc = static_cast<float>(double(b) * b - 4.0 * a * cc);
+            float a = toFloat(double(d.x) * d.x + double(d.y) * d.y);
+            float b = toFloat(2.0 * (double(c.x) * d.x + double(c.y) * d.y));
+            float disc = toFloat(double(b) * b - 4.0 * a * cc);
             if (disc < 0.0f)
                 continue;
             double sq = std::sqrt(double(disc));
             double q = 1.0 / (2.0 * a);
-            float t1 = static_cast<float>((-double(b) - sq) * q);
-            float t2 = static_cast<float>((sq - b) * q);
+            float t1 = toFloat((-double(b) - sq) * q);
+            float t2 = toFloat((sq - b) * q);
             float t;
             if (t1 < 0.0f)
                 t = t2;
@@ -87,9 +87,9 @@ void castCylinder(float radius, const Vector3& c, const Matrix4x4& m)
                 t = t1;
             else
                 t = t1 < t2 ? t1 : t2;
-            Vector3 p = {static_cast<float>(c.x + double(t) * d.x),
-                         static_cast<float>(c.y + double(t) * d.y),
-                         static_cast<float>(c.z + double(t) * d.z)};
+            Vector3 p = {toFloat(c.x + double(t) * d.x),
+                         toFloat(c.y + double(t) * d.y),
+                         toFloat(c.z + double(t) * d.z)};
             int k = j * GridColumns + i;
             gridU[k] = roundToInt(std::fabs(double(p.z)) * TunnelTexelsPerUnit * FixedOne);
             gridV[k] = roundToInt(std::fabs(mathAtan2(double(p.x), double(p.y))) * TunnelAngleScale * FixedOne);

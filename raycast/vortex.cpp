@@ -34,8 +34,8 @@ void createVortex(uint32_t count)
         p.y = randomFloat(200, 0);
         p.z = randomFloat(500, -250);
         p.cz = randomFloat(2000, -1000);
-        p.r = static_cast<float>(std::sqrt(double(p.x) * p.x + double(p.z) * p.z));
-        p.angle = static_cast<float>(mathAtan2(double(p.x), double(p.z)));
+        p.r = toFloat(std::sqrt(double(p.x) * p.x + double(p.z) * p.z));
+        p.angle = toFloat(mathAtan2(double(p.x), double(p.z)));
     }
 }
 
@@ -44,10 +44,10 @@ void stepVortex()
     for (uint32_t i = 0; i < Vortex.count; i++) {
         VortexParticle& p = Vortex.particles[i];
         double a = p.angle;
-        p.x = static_cast<float>(double(p.r) * mathCos(a) + p.cx);
-        p.z = static_cast<float>(double(p.r) * mathSin(a) + p.cz);
-        float q = static_cast<float>(double(p.r) * p.r);
-        p.angle = static_cast<float>(a + 500.0 / q);
+        p.x = toFloat(double(p.r) * mathCos(a) + p.cx);
+        p.z = toFloat(double(p.r) * mathSin(a) + p.cz);
+        float q = toFloat(double(p.r) * p.r);
+        p.angle = toFloat(a + 500.0 / q);
     }
 }
 
@@ -59,32 +59,32 @@ void drawVortex(uint32_t ticks, const Matrix4x4& m, uint8_t* target)
     for (uint32_t i = 0; i < Vortex.count; i++) {
         const VortexParticle& p = Vortex.particles[i];
         double x = p.x, y = p.y, z = p.z;
-        float px = static_cast<float>(x * e[0] + y * e[4] + z * e[8] + e[12]);
-        float py = static_cast<float>(x * e[1] + y * e[5] + z * e[9] + e[13]);
-        float pz = static_cast<float>(x * e[2] + y * e[6] + z * e[10] + e[14]);
+        float px = toFloat(x * e[0] + y * e[4] + z * e[8] + e[12]);
+        float py = toFloat(x * e[1] + y * e[5] + z * e[9] + e[13]);
+        float pz = toFloat(x * e[2] + y * e[6] + z * e[10] + e[14]);
         double s = ProjectFocal / pz;
-        float sx = static_cast<float>(px * s * ProjectAspect + ProjectCentreX);
-        float sy = static_cast<float>(py * s + ProjectCentreY);
+        float sx = toFloat(px * s * ProjectAspect + ProjectCentreX);
+        float sy = toFloat(py * s + ProjectCentreY);
         // Particles that left the numbers (r = 0 orbits, the camera's plane)
         // are not drawn.
         if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(pz) || !std::isfinite(s) ||
             !std::isfinite(sx) || !std::isfinite(sy))
             continue;
-        blitSpriteAdd(sx, sy, static_cast<float>(s), BlobSide, BlobSide, BlobSprite, target);
+        blitSpriteAdd(sx, sy, toFloat(s), BlobSide, BlobSide, BlobSprite, target);
     }
 }
 
 void blitSpriteAdd(float sx, float sy, float s, int w, int h, const uint8_t* sprite, uint8_t* target)
 {
-    const float inv = static_cast<float>(1.0 / s);
+    const float inv = toFloat(1.0 / s);
     const double ws = double(w) * s, hs = double(h) * s;
     const int32_t pw = roundToInt(ws), ph = roundToInt(hs);
-    const float x0 = static_cast<float>(sx - ws * 0.5);
-    const float y0 = static_cast<float>(sy - hs * 0.5);
+    const float x0 = toFloat(sx - ws * 0.5);
+    const float y0 = toFloat(sy - hs * 0.5);
     int32_t ix0 = roundToInt(x0), iy0 = roundToInt(y0);
     // Sub-pixel start, in sprite units, of the first pixel centre.
-    float us = static_cast<float>((ix0 + 0.5 - x0) * inv);
-    float vs = static_cast<float>((iy0 + 0.5 - y0) * inv);
+    float us = toFloat((ix0 + 0.5 - x0) * inv);
+    float vs = toFloat((iy0 + 0.5 - y0) * inv);
 
     if (ix0 >= ScreenWidth || iy0 >= ScreenHeight)
         return;
@@ -95,11 +95,11 @@ void blitSpriteAdd(float sx, float sy, float s, int w, int h, const uint8_t* spr
     if (iy1 <= 0)
         return;
     if (ix0 < 0) {
-        us = static_cast<float>(us + double(wrapSub(0, ix0)) * inv);
+        us = toFloat(us + double(wrapSub(0, ix0)) * inv);
         ix0 = 0;
     }
     if (iy0 < 0) {
-        vs = static_cast<float>(vs + double(wrapSub(0, iy0)) * inv);
+        vs = toFloat(vs + double(wrapSub(0, iy0)) * inv);
         iy0 = 0;
     }
     if (ix1 > ScreenWidth)

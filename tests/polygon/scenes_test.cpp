@@ -28,6 +28,29 @@ TEST(Spline, PassesThroughTheInnerKeys)
     EXPECT_EQ(catmullRom1(roll, 0.0f), 0.0f);
 }
 
+TEST(Spline, EveryComponentRoundsLikeTheSingleSpline)
+{
+    // The same keys in x, y and z must give the same value as the one-value
+    // spline: an optimiser that works the three components out side by side
+    // must not skip any of the float roundings.
+    const float keySets[][4] = {{-9, 8, 1, -7}, {1235, 573, -320, -265}, {0.1f, -0.3f, 7.7f, 1e-3f},
+                                {-1500, 1000, 500, 1500}, {3.25f, 3.5f, -11.125f, 0.0625f}};
+    for (const auto& k : keySets) {
+        const Vector3 keys[4] = {{k[0], k[0], k[0]}, {k[1], k[1], k[1]}, {k[2], k[2], k[2]}, {k[3], k[3], k[3]}};
+        for (int i = 0; i <= 1000; i++) {
+            const float t = float(i) * 0.001f;
+            const float one = catmullRom1(k, t);
+            const Vector3 p = catmullRom3(keys, t);
+            ASSERT_EQ(p.x, one) << k[0] << " " << k[1] << " " << k[2] << " " << k[3] << " t " << t;
+            ASSERT_EQ(p.y, one) << k[0] << " " << k[1] << " " << k[2] << " " << k[3] << " t " << t;
+            ASSERT_EQ(p.z, one) << k[0] << " " << k[1] << " " << k[2] << " " << k[3] << " t " << t;
+        }
+    }
+    // The worked value, every step a float: keys (-9, 8, 1, -7) at t = 0.815.
+    const float k[4] = {-9, 8, 1, -7};
+    EXPECT_EQ(catmullRom1(k, 0.815f), 2.69116139f);
+}
+
 namespace {
 void expectCamera(const Vector3& position, const Vector3& target)
 {

@@ -59,6 +59,16 @@ TEST_F(EngineTest, OnlyAnticlockwiseFacesAreDrawn)
     EXPECT_GT(face.draw(), 500);
 }
 
+TEST_F(EngineTest, FacesWithAnUndefinedWindingAreSkipped)
+{
+    // The sign bit of a NaN depends on the processor: both must give the same.
+    OneFace face;
+    for (float bad : {std::nanf(""), -std::nanf(""), INFINITY}) {
+        face.set({bad, 0, 256}, {0, 40, 256}, {40, 0, 256});
+        EXPECT_EQ(face.draw(), 0) << bad;
+    }
+}
+
 TEST_F(EngineTest, FacesNearerThanHalfAUnitAreDropped)
 {
     OneFace face;
