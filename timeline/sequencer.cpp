@@ -102,16 +102,31 @@ void runTimeline(const ScriptEntry* script)
     }
 }
 
+namespace {
+// The mix of one frame. The __restrict pointers tell the compiler that the
+// byte stores cannot change the layers' pixels or the frame pointers, so the
+// loop vectorises.
+template <typename Lane>
+void mixFrames(const uint8_t* __restrict a, const uint8_t* __restrict b, const uint8_t* __restrict c,
+               uint8_t* __restrict out, uint32_t w1, uint32_t w2, uint32_t w3)
+{
+    for (size_t i = 0; i < FrameBytes; i++)
+        out[i] = uint8_t((Lane(a[i] * Lane(w1)) >> 8) + (Lane(b[i] * Lane(w2)) >> 8) + (Lane(c[i] * Lane(w3)) >> 8));
+}
+}
+
 void composeFrame()
 {
-    const uint8_t* a = LayerFrames[0];
-    const uint8_t* b = LayerFrames[1];
-    const uint8_t* c = LayerFrames[2];
     uint32_t w1 = uint32_t(Timeline.slotWeight[0]);
     uint32_t w2 = uint32_t(Timeline.slotWeight[1]);
     uint32_t w3 = uint32_t(Timeline.slotWeight[2]);
-    for (size_t i = 0; i < FrameBytes; i++)
-        MixFrame[i] = uint8_t((a[i] * w1 >> 8) + (b[i] * w2 >> 8) + (c[i] * w3 >> 8));
+    // Products are taken modulo 2^32. With every weight within 0..256 a
+    // product is at most 255 x 256 and fits 16 bits: the narrow lanes give
+    // the same bytes, twice as many at a time.
+    if (w1 <= 256 && w2 <= 256 && w3 <= 256)
+        mixFrames<uint16_t>(LayerFrames[0], LayerFrames[1], LayerFrames[2], MixFrame, w1, w2, w3);
+    else
+        mixFrames<uint32_t>(LayerFrames[0], LayerFrames[1], LayerFrames[2], MixFrame, w1, w2, w3);
 }
 
 void resetTimeline()

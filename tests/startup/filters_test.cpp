@@ -57,6 +57,32 @@ TEST(DriftBlurFilter, SinglePixelLeavesTwelveTrailPixels)
         ASSERT_EQ(img[i], want[i]) << "row " << i / 320 << " col " << i % 320;
 }
 
+TEST(BlurFilters, MatchThePixelByPixelWalkOnANoisyImage)
+{
+    // The walk written out plainly, one pixel at a time from the end, with
+    // neighbours outside the frame reading as the pixel itself.
+    auto reference = [](std::vector<uint8_t> img, uint32_t firstOffset) {
+        auto get = [&](uint32_t i, uint32_t self) { return i < 64000 ? img[i] : img[self]; };
+        for (uint32_t i = 63999; i >= 1; i--)
+            img[i] = uint8_t((get((i + firstOffset) & 0xFFFF, i) + get((i - 1) & 0xFFFF, i) +
+                              get((i + 320) & 0xFFFF, i) + get((i - 320) & 0xFFFF, i)) / 4);
+        return img;
+    };
+    std::vector<uint8_t> noise(64000);
+    uint32_t x = 12345;
+    for (uint8_t& p : noise) {
+        x = x * 1103515245u + 12345u;
+        p = uint8_t(x >> 24);   // the whole byte range, not only the grey levels
+    }
+    for (int drift = 0; drift < 2; drift++) {
+        std::vector<uint8_t> img = noise;
+        (drift ? driftBlurFilter : blurFilter)(img.data());
+        const std::vector<uint8_t> want = reference(noise, drift ? 4901 : 1);
+        for (int i = 0; i < 64000; i++)
+            ASSERT_EQ(img[i], want[i]) << (drift ? "drift " : "") << "row " << i / 320 << " col " << i % 320;
+    }
+}
+
 TEST(ShakeFilter, AmplitudeEnvelope)
 {
     const struct { uint32_t ticks; int32_t amplitude; } cases[] = {
