@@ -16,15 +16,17 @@
 
 namespace {
 
-// Depth-buffer value of a pixel. Corners lie beyond depth 0.5, which bounds
-// the value at 2,000,000,000 there, but a sampling point just outside the
-// triangle can see a larger one: such values saturate at the int32 maximum
-// instead of wrapping to the most negative entry.
-inline int32_t depthEntry(float z)
+// Depth-buffer value of a pixel that passed the depth test, from z as a
+// double. Corners lie beyond depth 0.5, which bounds the value at
+// 2,000,000,000 there, but a sampling point just outside the triangle can see
+// a larger one: such values saturate at the int32 maximum instead of wrapping
+// to the most negative entry. A pixel that passed the test has z above an
+// int32 entry, so z is no NaN and above -2^31; adding and taking away
+// 1.5 * 2^52 rounds it to the nearest integer, ties to even, with no branch.
+inline int32_t depthEntry(double z)
 {
-    if (z >= 2147483648.0f)
-        return INT32_MAX;
-    return roundNearest(z);
+    const double r = (z + 6755399441055744.0) - 6755399441055744.0;
+    return static_cast<int32_t>(r < 2147483647.0 ? r : 2147483647.0);
 }
 
 // Exact 16.16 texture coordinate from an attribute over depth.
@@ -63,6 +65,18 @@ void drawSpan(const PolyEngineState& e, RasterState& s)
     int64_t xr = roundNearest(s.rightX);
     if (xr < e.clipLeft || xl >= e.clipRight)
         return;
+    // The walk below takes runs of 16 pixels while pixels remain, and one
+    // more, empty, when the count is a multiple of 16. Nothing from an empty
+    // run is used, so it is only counted; a row with no pixels at all
+    // (distant slivers have many) needs none of the set-up either.
+    {
+        const int64_t first = xl < e.clipLeft ? e.clipLeft : xl;
+        const int64_t end = xr > e.clipRight ? e.clipRight : xr;
+        if (end <= first) {
+            s.runs += end == first;
+            return;
+        }
+    }
     const float p = prestep(s.leftX, int32_t(xl));
     float ooz = toFloat(double(s.leftOoz) + double(p) * s.oozDx);
     float uoz = toFloat(double(s.leftUoz) + double(p) * s.uozDx);
@@ -77,7 +91,7 @@ void drawSpan(const PolyEngineState& e, RasterState& s)
     if (xr > e.clipRight)
         xr = e.clipRight;
 
-    float z = toFloat(double(ooz) * DepthScale);
+    float z = ooz * float(DepthScale);   // exact product, one rounding, as in double
     double perOoz = FixedOne / ooz;
     int32_t u = exactCoordinate(uoz, perOoz);
     int32_t v = exactCoordinate(voz, perOoz);
@@ -87,21 +101,26 @@ void drawSpan(const PolyEngineState& e, RasterState& s)
     int32_t* entry = e.depthBuffer + row + xl;
     const uint8_t* texture = PolyEngine.triangle.texture;
     const float zDx = s.zDx;
+    uint32_t runs = 0;
     for (int64_t n = xr - xl; n >= 0; n -= RunLength) {
-        ooz = toFloat(double(ooz) + s.oozRun);
-        uoz = toFloat(double(uoz) + s.uozRun);
-        voz = toFloat(double(voz) + s.vozRun);
+        runs++;
+        if (n == 0)
+            break;
+        // Float sums: one rounding each, as a double sum rounded to float.
+        ooz += s.oozRun;
+        uoz += s.uozRun;
+        voz += s.vozRun;
         perOoz = FixedOne / ooz;
         const int32_t uNext = exactCoordinate(uoz, perOoz);
         const int32_t vNext = exactCoordinate(voz, perOoz);
         const int32_t du = runStep(u, uNext);
         const int32_t dv = runStep(v, vNext);
-        s.runs++;
         const int count = n < RunLength ? int(n) : RunLength;
         for (int i = 0; i < count; i++) {
-            if (double(entry[i]) < double(z)) {
+            const double zd = z;
+            if (double(entry[i]) < zd) {
                 pixel[i] = texture[texelOffset(u, v)];
-                entry[i] = depthEntry(z);
+                entry[i] = depthEntry(zd);
             }
             z += zDx;   // a float sum, as the double-then-float sum would give
             u = wrapAdd(u, du);
@@ -112,6 +131,7 @@ void drawSpan(const PolyEngineState& e, RasterState& s)
         u = uNext;
         v = vNext;
     }
+    s.runs += runs;
 }
 
 } // namespace
