@@ -58,8 +58,18 @@ void startRightEdge(RasterState& s, float x, float y, float slope)
     s.rightStep = slope;
 }
 
+// Where the spans go, copied out of the engine state: the pixel stores are
+// bytes, which may alias anything the compiler cannot see is local, so the
+// span loop works on local copies of everything it reads.
+struct SpanTarget {
+    int64_t clipLeft, clipRight;
+    uint8_t* target;
+    int32_t* depthBuffer;
+    const uint8_t* texture;
+};
+
 // One row: columns round(left x) .. round(right x) - 1 within the clip.
-void drawSpan(const PolyEngineState& e, RasterState& s)
+inline void drawSpan(const SpanTarget& e, RasterState& s)
 {
     int64_t xl = roundNearest(s.leftX);
     int64_t xr = roundNearest(s.rightX);
@@ -99,7 +109,7 @@ void drawSpan(const PolyEngineState& e, RasterState& s)
     const int64_t row = s.rowOffset;
     uint8_t* pixel = e.target + row + xl;
     int32_t* entry = e.depthBuffer + row + xl;
-    const uint8_t* texture = PolyEngine.triangle.texture;
+    const uint8_t* texture = e.texture;
     const float zDx = s.zDx;
     uint32_t runs = 0;
     for (int64_t n = xr - xl; n >= 0; n -= RunLength) {
@@ -164,17 +174,21 @@ void drawSpans(int32_t first, int32_t end)
         s.leftVoz = v;
         s.rowOffset = row;
     }
+    const SpanTarget target = {e.clipLeft, e.clipRight, e.target, e.depthBuffer, e.triangle.texture};
+    const int64_t screenBytes = e.screenBytes;
+    RasterState k = s;
     for (; r < end; r++) {
-        if (s.rowOffset >= e.screenBytes)
-            return;
-        drawSpan(e, s);
-        s.leftX += s.leftStep;
-        s.rightX += s.rightStep;
-        s.leftOoz += s.oozStep;
-        s.leftUoz += s.uozStep;
-        s.leftVoz += s.vozStep;
-        s.rowOffset += ScreenWidth;
+        if (k.rowOffset >= screenBytes)
+            break;
+        drawSpan(target, k);
+        k.leftX += k.leftStep;
+        k.rightX += k.rightStep;
+        k.leftOoz += k.oozStep;
+        k.leftUoz += k.uozStep;
+        k.leftVoz += k.vozStep;
+        k.rowOffset += ScreenWidth;
     }
+    s = k;
 }
 
 void rasterizeTriangle()
