@@ -77,17 +77,20 @@ uint8_t* driftBlurFilter(uint8_t* img)
     uint32_t i = FrameBytes - 1;
     for (; i >= High; i--)
         general(i);
+    // Whole blocks of 320 (a fixed count lets the compiler vectorise), then
+    // the rest down to Low.
     uint8_t block[320];
-    for (uint32_t end = High; end > Low;) {
-        const uint32_t start = end - Low >= 320 ? end - 320 : Low;
-        const uint32_t n = end - start;
+    auto mixBlock = [img, &block](uint32_t start, uint32_t n) {
         const uint8_t *drift = img + start + 4901, *left = img + start - 1, *below = img + start + 320,
                       *above = img + start - 320;
         for (uint32_t k = 0; k < n; k++)
             block[k] = uint8_t((uint32_t(drift[k]) + left[k] + below[k] + above[k]) / 4);
         std::memcpy(img + start, block, n);
-        end = start;
-    }
+    };
+    uint32_t end = High;
+    for (; end - Low >= 320; end -= 320)
+        mixBlock(end - 320, 320);
+    mixBlock(Low, end - Low);
     for (i = Low - 1; i >= 1; i--)
         general(i);
     return img;

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <vector>
 
 #include "startup/filters.h"
 #include "startup/memory.h"
@@ -31,6 +32,21 @@ void BM_Compose(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Compose);
+
+// One post filter alone, on the same mixed frame every time.
+void BM_Blur(benchmark::State& state)
+{
+    setUp();
+    composeFrame();
+    std::vector<uint8_t> frame(MixFrame, MixFrame + FrameBytes);
+    PostFilter filter = state.range(0) ? driftBlurFilter : blurFilter;
+    for (auto _ : state) {
+        std::memcpy(MixFrame, frame.data(), FrameBytes);
+        benchmark::DoNotOptimize(filter(MixFrame)[0]);
+    }
+    state.SetLabel(state.range(0) ? "drift blur (with a 64000-byte copy)" : "blur (with a 64000-byte copy)");
+}
+BENCHMARK(BM_Blur)->Arg(0)->Arg(1);
 
 void BM_FilterPipeline(benchmark::State& state)
 {
