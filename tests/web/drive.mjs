@@ -1,0 +1,146 @@
+// Drives the page in headless Chromium through the DevTools protocol.
+//
+//   node --experimental-websocket drive.mjs hashes PAGE QUERY OUT
+//       opens PAGE?QUERY (a deterministic run) and writes the page's hash
+//       lines to OUT, and its speed to standard error
+//   node --experimental-websocket drive.mjs live PAGE
+//       plays a few seconds with sound: checks the prompt, starts with a digit,
+//       that frames are drawn and the audio clock advances, and that Esc ends
+//       the show with the end message
+//   node --experimental-websocket drive.mjs shot PAGE QUERY OUT.png
+//       a screenshot of the page, 1280 x 800
+//
+// Uses only Node.js and Chromium from Debian: no downloads.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+
+const [mode, page, ...rest] = process.argv.slice(2);
+const chromium = process.env.CHROMIUM || "chromium";
+const profile = mkdtempSync(join(tmpdir(), "rain-chromium-"));
+
+function fail(message) {
+  console.error("drive: " + message);
+  process.exitCode = 1;
+}
+
+const args = ["--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync", "--mute-audio", "--autoplay-policy=no-user-gesture-required",
+  "--window-size=1280,800", "--user-data-dir=" + profile, "--remote-debugging-port=0", "about:blank"];
+const browser = spawn(chromium, args, { stdio: ["ignore", "ignore", "pipe"] });
+let stderr = "";
+const endpoint = await new Promise((resolve, reject) => {
+  const timer = setTimeout(() => reject(new Error("Chromium did not start:\n" + stderr)), 30000);
+  browser.stderr.on("data", (d) => {
+    stderr += d;
+    const m = /DevTools listening on (ws:\/\/\S+)/.exec(stderr);
+    if (m) { clearTimeout(timer); resolve(m[1]); }
+  });
+  browser.on("exit", () => reject(new Error("Chromium ended:\n" + stderr)));
+});
+
+// A minimal DevTools client over the browser's WebSocket.
+const ws = new WebSocket(endpoint);
+await new Promise((resolve, reject) => { ws.onopen = resolve; ws.onerror = reject; });
+let nextId = 1;
+const pending = new Map();
+ws.onmessage = (e) => {
+  const msg = JSON.parse(e.data);
+  if (msg.id && pending.has(msg.id)) {
+    const { resolve, reject } = pending.get(msg.id);
+    pending.delete(msg.id);
+    if (msg.error) reject(new Error(JSON.stringify(msg.error)));
+    else resolve(msg.result);
+  }
+};
+function send(method, params = {}, sessionId) {
+  const id = nextId++;
+  ws.send(JSON.stringify({ id, method, params, sessionId }));
+  return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
+}
+const { targetId } = await send("Target.createTarget", { url: "about:blank" });
+const { sessionId } = await send("Target.attachToTarget", { targetId, flatten: true });
+const cdp = (method, params) => send(method, params, sessionId);
+async function evaluate(expression) {
+  const r = await cdp("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true });
+  if (r.exceptionDetails) throw new Error(expression + ": " + JSON.stringify(r.exceptionDetails));
+  return r.result.value;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+async function waitFor(expression, seconds) {
+  for (let i = 0; i < seconds * 10; i++) {
+    if (await evaluate(expression)) return true;
+    await sleep(100);
+  }
+  return false;
+}
+async function key(k, code, keyCode) {
+  for (const type of ["keyDown", "keyUp"])
+    await cdp("Input.dispatchKeyEvent", { type, key: k, code, windowsVirtualKeyCode: keyCode, text: type === "keyDown" && k.length === 1 ? k : undefined });
+}
+const url = (query) => pathToFileURL(page).href + (query ? "?" + query : "");
+
+try {
+  await cdp("Page.enable");
+  await cdp("Runtime.enable");
+  if (mode === "hashes") {
+    const [query, out] = rest;
+    await cdp("Page.navigate", { url: url(query) });
+    if (!(await waitFor("!!window.rainResult", 900))) throw new Error("the page gave no hashes");
+    const r = await evaluate("window.rainResult");
+    writeFileSync(out, r.text);
+    console.error(`page: ${r.frames} frames in ${(r.ms / 1000).toFixed(2)} s, ${(r.ms / r.frames).toFixed(2)} ms per frame`);
+  } else if (mode === "live") {
+    const began = Date.now();
+    await cdp("Page.navigate", { url: url("") });
+    if (!(await waitFor("!!window.rainReady", 30))) throw new Error("no prompt");
+    console.error(`page: prompt after ${Date.now() - began} ms (navigation included)`);
+    const prompt = await evaluate("document.getElementById('console').textContent");
+    if (!/esc for nosound: $/.test(prompt)) throw new Error("unexpected prompt: " + JSON.stringify(prompt));
+    await key("x", "KeyX", 88);          // ignored, as at the program's prompt
+    if (!(await evaluate("document.getElementById('stage').classList.contains('hidden')"))) throw new Error("a letter started the show");
+    await key("2", "Digit2", 50);
+    await sleep(500);
+    const before = await evaluate("({ heard: Module._rainRenderedSamples(), pos: Module._rainSongPosition() })");
+    await sleep(3000);
+    const after = await evaluate("({ heard: Module._rainRenderedSamples(), pos: Module._rainSongPosition(), audio: window.rainAudio, " +
+      "note: document.getElementById('note').textContent, shown: !document.getElementById('stage').classList.contains('hidden') })");
+    if (!after.shown) throw new Error("no picture shown");
+    if (after.note) throw new Error("the page says: " + after.note);
+    const seconds = (after.heard - before.heard) / 48000;
+    console.error(`page: ${seconds.toFixed(2)} s of sound rendered in 3 s through the ${after.audio}; song ${before.pos >> 8}:${before.pos & 255} -> ${after.pos >> 8}:${after.pos & 255}`);
+    if (seconds < 2 || seconds > 4) throw new Error("the audio clock does not follow real time");
+    if (after.pos <= before.pos) throw new Error("the song position does not advance");
+    // Frames drawn: the canvas has something other than black on it.
+    const lit = await evaluate("(() => { const d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 200).data;" +
+      " let n = 0; for (let i = 0; i < d.length; i += 4) n += d[i] > 0; return n; })()");
+    if (!(lit > 0)) throw new Error("the canvas is black");
+    await key("F11", "F11", 122);        // fullscreen on and off must not disturb the show
+    await key("F11", "F11", 122);
+    await key("Escape", "Escape", 27);
+    if (!(await waitFor("!!window.rainEnded", 10))) throw new Error("Esc did not end the show");
+    const end = await evaluate("document.getElementById('console').textContent");
+    if (!/harbourfest 1997 64k intro compo\n$/.test(end)) throw new Error("no end message: " + JSON.stringify(end));
+    console.error("page: live run ok");
+  } else if (mode === "shot") {
+    const [query, out] = rest;
+    await cdp("Emulation.setDeviceMetricsOverride", { width: 1280, height: 800, deviceScaleFactor: 1, mobile: false });
+    await cdp("Page.navigate", { url: url(query) });
+    if (!(await waitFor("!!window.rainReady", 30))) throw new Error("no prompt");
+    await key("Escape", "Escape", 27);
+    await sleep(Number(rest[2] || 6000));
+    const { data } = await cdp("Page.captureScreenshot", { format: "png" });
+    writeFileSync(out, Buffer.from(data, "base64"));
+  } else {
+    throw new Error("unknown mode " + mode);
+  }
+} catch (e) {
+  fail(e.message);
+} finally {
+  ws.close();
+  browser.kill();
+  await new Promise((r) => browser.once("exit", r));
+  rmSync(profile, { recursive: true, force: true });
+}
