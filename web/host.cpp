@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
+#include "app/program.h"
 #include "base/hash.h"
 #include "music/music.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "startup/options.h"
-#include "startup/program.h"
 
 EM_JS(void, jsConsoleWrite, (const char* text, int length), { rainPage.consoleWrite(UTF8ToString(text, length)); });
 EM_JS(void, jsVideoMode, (int graphics), { rainPage.videoMode(graphics); });

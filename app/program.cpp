@@ -1,5 +1,5 @@
 // Start-up, memory layout and shutdown.
-#include "startup/program.h"
+#include "app/program.h"
 
 #include <cfenv>
 #include <cstring>
