@@ -125,14 +125,21 @@ var rainPage = (function () {
     lastWord = performance.now();
     ctx.onstatechange = function () { if (ctx && ctx.state === "closed" && sound) goSilent(); };
     if (ctx.audioWorklet && typeof AudioWorkletNode === "function") {
-      var url = URL.createObjectURL(new Blob([workletSource], { type: "application/javascript" }));
-      ctx.audioWorklet.addModule(url).then(function () {
+      // A page opened from disk has an opaque origin, from which Chromium
+      // loads no blob: module; a data: URL works there.
+      var blob = URL.createObjectURL(new Blob([workletSource], { type: "application/javascript" }));
+      var data = "data:application/javascript;charset=utf-8," + encodeURIComponent(workletSource);
+      var first = location.protocol === "file:" ? data : blob, second = first === data ? blob : data;
+      ctx.audioWorklet.addModule(first).catch(function () {
+        return ctx.audioWorklet.addModule(second);
+      }).then(function () {
         if (state !== "show" || !sound) return;
         node = new AudioWorkletNode(ctx, "rain-output", { numberOfInputs: 0, outputChannelCount: [2] });
         node.port.onmessage = onWorkletWord;
         node.connect(ctx.destination);
         window.rainAudio = "worklet";
-      }).catch(function () {
+      }).catch(function (e) {
+        window.rainAudioError = String(e);
         if (state === "show" && sound) useScriptProcessor();
       });
     } else {

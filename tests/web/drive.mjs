@@ -80,7 +80,7 @@ async function key(k, code, keyCode) {
   for (const type of ["keyDown", "keyUp"])
     await cdp("Input.dispatchKeyEvent", { type, key: k, code, windowsVirtualKeyCode: keyCode, text: type === "keyDown" && k.length === 1 ? k : undefined });
 }
-const url = (query) => pathToFileURL(page).href + (query ? "?" + query : "");
+const url = (query) => (/^https?:/.test(page) ? page : pathToFileURL(page).href) + (query ? "?" + query : "");
 
 try {
   await cdp("Page.enable");
@@ -105,12 +105,13 @@ try {
     await sleep(500);
     const before = await evaluate("({ heard: Module._rainRenderedSamples(), pos: Module._rainSongPosition() })");
     await sleep(3000);
-    const after = await evaluate("({ heard: Module._rainRenderedSamples(), pos: Module._rainSongPosition(), audio: window.rainAudio, " +
+    const after = await evaluate("({ heard: Module._rainRenderedSamples(), pos: Module._rainSongPosition(), audio: window.rainAudio, why: window.rainAudioError, " +
       "note: document.getElementById('note').textContent, shown: !document.getElementById('stage').classList.contains('hidden') })");
     if (!after.shown) throw new Error("no picture shown");
     if (after.note) throw new Error("the page says: " + after.note);
     const seconds = (after.heard - before.heard) / 48000;
-    console.error(`page: ${seconds.toFixed(2)} s of sound rendered in 3 s through the ${after.audio}; song ${before.pos >> 8}:${before.pos & 255} -> ${after.pos >> 8}:${after.pos & 255}`);
+    console.error(`page: ${seconds.toFixed(2)} s of sound rendered in 3 s through the ${after.audio || "nothing (" + after.why + ")"}; song ${before.pos >> 8}:${before.pos & 255} -> ${after.pos >> 8}:${after.pos & 255}`);
+    if (after.audio !== "worklet") throw new Error("Chromium plays through an audio worklet, not through " + after.audio);
     if (seconds < 2 || seconds > 4) throw new Error("the audio clock does not follow real time");
     if (after.pos <= before.pos) throw new Error("the song position does not advance");
     // Frames drawn: the canvas has something other than black on it.
