@@ -280,6 +280,8 @@ EMSCRIPTEN_KEEPALIVE int rainCaptureStep()
 EMSCRIPTEN_KEEPALIVE const char* rainCaptureText() { return host.lines.c_str(); }
 EMSCRIPTEN_KEEPALIVE double rainCaptureFrames() { return double(host.frame); }
 EMSCRIPTEN_KEEPALIVE int rainIsCapture() { return host.capture; }
+// The port the options chose (0: no sound), or -1 when the prompt asks.
+EMSCRIPTEN_KEEPALIVE int rainOptionPort() { return host.options.port; }
 }
 
 int main() { return 0; }

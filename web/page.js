@@ -199,7 +199,7 @@ var rainPage = (function () {
     if (withSound && ctx) {
       startSound();
     } else {
-      if (withSound) note("no audio output: the show runs without sound");
+      if (withSound && !el("note").textContent) note("no audio output: the show runs without sound");
       silentBase = 0;
       silentStart = performance.now();
     }
@@ -270,6 +270,7 @@ var rainPage = (function () {
       return;
     }
     if (state !== "show") return;
+    if (ctx && ctx.state === "suspended") ctx.resume().catch(function () {});   // a gesture at last
     if (k === "Escape") {
       Module._rainEscape();
     } else if (k === "F11" || (k === "Enter" && e.altKey)) {
@@ -324,22 +325,27 @@ var rainPage = (function () {
     image = screen2d.createImageData(320, 200);
     window.addEventListener("resize", fit);
     document.addEventListener("keydown", onKey);
-    document.addEventListener("keyup", function (e) {
-      if (e.key === "Escape" && state === "show") Module._rainEscape();   // press and release both count
-    });
     el("stage").addEventListener("dblclick", toggleFullscreen);
     el("full").addEventListener("click", function (e) { e.stopPropagation(); toggleFullscreen(); });
     el("again").addEventListener("click", function () { location.reload(); });
     document.addEventListener("pointerdown", function (e) {
       if (state === "prompt" && e.button === 0) start("2".charCodeAt(0));
+      else if (state === "show" && ctx && ctx.state === "suspended") ctx.resume().catch(function () {});
     });
     text = "";
     el("console").textContent = "";
     if (!options()) { state = "failed"; return; }
     if (Module._rainIsCapture()) { capture(); return; }
     state = "prompt";
+    window.rainReady = performance.now();   // since the page began to load
+    var port = Module._rainOptionPort();
+    if (port >= 0) {
+      // The options answered the prompt (?nosound, ?port=D): no question.
+      // Sound then starts without a gesture where the browser allows it.
+      start(port ? "0".charCodeAt(0) + ((port - 0x200) >> 4) : 27);
+      return;
+    }
     Module._rainPrompt();
-    window.rainReady = true;
   }
 
   Module.onRuntimeInitialized = ready;

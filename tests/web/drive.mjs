@@ -7,6 +7,10 @@
 //       plays a few seconds with sound: checks the prompt, starts with a digit,
 //       that frames are drawn and the audio clock advances, and that Esc ends
 //       the show with the end message
+//   node --experimental-websocket drive.mjs noaudio|suspended|nowasm PAGE
+//       a browser without Web Audio, an audio output that stays suspended,
+//       a browser without WebAssembly: a clear message, and the show runs
+//       silently where it can
 //   node --experimental-websocket drive.mjs shot PAGE QUERY OUT.png
 //       a screenshot of the page, 1280 x 800
 //
@@ -96,7 +100,8 @@ try {
     const began = Date.now();
     await cdp("Page.navigate", { url: url("") });
     if (!(await waitFor("!!window.rainReady", 30))) throw new Error("no prompt");
-    console.error(`page: prompt after ${Date.now() - began} ms (navigation included)`);
+    const ready = await evaluate("window.rainReady");
+    console.error(`page: prompt ${ready.toFixed(0)} ms after the page began to load (${Date.now() - began} ms with navigation)`);
     const prompt = await evaluate("document.getElementById('console').textContent");
     if (!/esc for nosound: $/.test(prompt)) throw new Error("unexpected prompt: " + JSON.stringify(prompt));
     await key("x", "KeyX", 88);          // ignored, as at the program's prompt
@@ -125,6 +130,34 @@ try {
     const end = await evaluate("document.getElementById('console').textContent");
     if (!/harbourfest 1997 64k intro compo\n$/.test(end)) throw new Error("no end message: " + JSON.stringify(end));
     console.error("page: live run ok");
+  } else if (mode === "noaudio" || mode === "suspended") {
+    const patch = mode === "noaudio"
+      ? "delete window.AudioContext; delete window.webkitAudioContext;"
+      : "{ const Real = window.AudioContext; window.AudioContext = function (o) { const c = new Real(o);" +
+        " c.suspend(); c.resume = () => Promise.resolve(); return c; }; }";
+    await cdp("Page.addScriptToEvaluateOnNewDocument", { source: patch });
+    await cdp("Page.navigate", { url: url("") });
+    if (!(await waitFor("!!window.rainReady", 30))) throw new Error("no prompt");
+    await key("5", "Digit5", 53);
+    const expected = mode === "noaudio" ? /no Web Audio/ : /sound stopped/;
+    if (!(await waitFor("document.getElementById('note').textContent !== ''", 10)))
+      throw new Error("no message on the page");
+    const message = await evaluate("document.getElementById('note').textContent");
+    if (!expected.test(message)) throw new Error("unexpected message: " + message);
+    const before = await evaluate("Module._rainSongPosition()");
+    await sleep(1500);
+    const after = await evaluate("Module._rainSongPosition()");
+    if (!(after > before)) throw new Error("the silent show does not go on");
+    await key("Escape", "Escape", 27);
+    if (!(await waitFor("!!window.rainEnded", 10))) throw new Error("Esc did not end the show");
+    console.error(`page: ${message}; the show goes on silently and ends on Esc`);
+  } else if (mode === "nowasm") {
+    await cdp("Page.addScriptToEvaluateOnNewDocument", { source: "delete window.WebAssembly;" });
+    await cdp("Page.navigate", { url: url("") });
+    await sleep(2000);
+    const message = await evaluate("document.getElementById('console').textContent");
+    if (!/needs WebAssembly/.test(message)) throw new Error("no clear message: " + JSON.stringify(message));
+    console.error("page: " + message.split("\n")[0]);
   } else if (mode === "shot") {
     const [query, out] = rest;
     await cdp("Emulation.setDeviceMetricsOverride", { width: 1280, height: 800, deviceScaleFactor: 1, mobile: false });
