@@ -16,7 +16,7 @@
 //
 // Uses only Node.js and Chromium from Debian: no downloads.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -84,6 +84,22 @@ async function key(k, code, keyCode) {
   for (const type of ["keyDown", "keyUp"])
     await cdp("Input.dispatchKeyEvent", { type, key: k, code, windowsVirtualKeyCode: keyCode, text: type === "keyDown" && k.length === 1 ? k : undefined });
 }
+// CPU seconds used so far by the browser and all its processes (Linux).
+function browserCpuSeconds() {
+  const stats = new Map();
+  for (const pid of readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+    try {
+      const f = readFileSync(`/proc/${pid}/stat`, "utf8").slice(readFileSync(`/proc/${pid}/stat`, "utf8").lastIndexOf(")") + 2).split(" ");
+      stats.set(Number(pid), { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) });
+    } catch { /* gone */ }
+  }
+  let ticks = 0;
+  for (const [pid, st] of stats) {
+    for (let p = pid, hops = 0; p > 1 && hops < 10; p = stats.get(p)?.ppid ?? 0, hops++)
+      if (p === browser.pid) { ticks += st.ticks; break; }
+  }
+  return ticks / 100;
+}
 const url = (query) => (/^https?:/.test(page) ? page : pathToFileURL(page).href) + (query ? "?" + query : "");
 
 try {
@@ -91,11 +107,13 @@ try {
   await cdp("Runtime.enable");
   if (mode === "hashes") {
     const [query, out] = rest;
+    const cpu = browserCpuSeconds();
     await cdp("Page.navigate", { url: url(query) });
     if (!(await waitFor("!!window.rainResult", 900))) throw new Error("the page gave no hashes");
     const r = await evaluate("window.rainResult");
     writeFileSync(out, r.text);
-    console.error(`page: ${r.frames} frames in ${(r.ms / 1000).toFixed(2)} s, ${(r.ms / r.frames).toFixed(2)} ms per frame`);
+    console.error(`page: ${r.frames} frames in ${(r.ms / 1000).toFixed(2)} s, ${(r.ms / r.frames).toFixed(2)} ms per frame ` +
+      `(the browser used ${(browserCpuSeconds() - cpu).toFixed(2)} s of CPU for the whole page)`);
   } else if (mode === "live") {
     const began = Date.now();
     await cdp("Page.navigate", { url: url("") });
