@@ -37,6 +37,7 @@ var rainPage = (function () {
   }
 
   function putFrame(ptr) {
+    window.rainFramesShown = (window.rainFramesShown || 0) + 1;
     image.data.set(HEAPU8.subarray(ptr, ptr + 256000));
     screen2d.putImageData(image, 0, 0);
   }

@@ -141,6 +141,25 @@ try {
     const lit = await evaluate("(() => { const d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 200).data;" +
       " let n = 0; for (let i = 0; i < d.length; i += 4) n += d[i] > 0; return n; })()");
     if (!(lit > 0)) throw new Error("the canvas is black");
+    // A while in a background tab: no frames meanwhile, none piled up after,
+    // and the picture back on the position being heard.
+    const other = await send("Target.createTarget", { url: "about:blank" });
+    await send("Target.activateTarget", { targetId: other.targetId });
+    await sleep(300);
+    const hidden = await evaluate("({ v: document.visibilityState, n: window.rainFramesShown, s: Module._rainRenderedSamples() })");
+    await sleep(2000);
+    const later = await evaluate("({ n: window.rainFramesShown, s: Module._rainRenderedSamples() })");
+    await send("Target.activateTarget", { targetId });
+    await send("Target.closeTarget", { targetId: other.targetId });
+    await sleep(1000);
+    const back = await evaluate("({ v: document.visibilityState, n: window.rainFramesShown })");
+    console.error(`page: in a background tab (${hidden.v}) ${later.n - hidden.n} frames drawn, ` +
+      `${((later.s - hidden.s) / 48000).toFixed(2)} s of sound; ${back.n - later.n} frames in the first second back`);
+    if (hidden.v === "hidden") {
+      if (later.n - hidden.n > 2) throw new Error("frames drawn in a background tab");
+      if ((later.s - hidden.s) / 48000 < 1.5) throw new Error("the sound stalls in a background tab");
+    }
+    if (back.n - later.n > 130) throw new Error("frames piled up on return");
     await key("F11", "F11", 122);        // fullscreen on and off must not disturb the show
     await key("F11", "F11", 122);
     await key("Escape", "Escape", 27);
