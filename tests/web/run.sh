@@ -21,6 +21,7 @@ status=0
 # start end extra-native-options page-query-extra
 stretches=(
     "1 1:40 --fps=60"          # the ray-cast landscape and the logo
+    "8 8:32 --fps=60"          # the first fly-through: camera splines, depth buffer, drift blur
     "10 10:24 --fps=60"        # the fly-through under a caption
     "16 16:16 --fps=60"        # the tunnel, a face and a picture
     "20 20:16 --fps=50"        # the spinning object, at another frame rate
