@@ -7,6 +7,8 @@
 //       plays a few seconds with sound: checks the prompt, starts with a digit,
 //       that frames are drawn and the audio clock advances, and that Esc ends
 //       the show with the end message
+//   node --experimental-websocket drive.mjs fallback PAGE
+//       the same without audio worklets: through a script processor
 //   node --experimental-websocket drive.mjs noaudio|suspended|nowasm PAGE
 //       a browser without Web Audio, an audio output that stays suspended,
 //       a browser without WebAssembly: a clear message, and the show runs
@@ -114,7 +116,11 @@ try {
     writeFileSync(out, r.text);
     console.error(`page: ${r.frames} frames in ${(r.ms / 1000).toFixed(2)} s, ${(r.ms / r.frames).toFixed(2)} ms per frame ` +
       `(the browser used ${(browserCpuSeconds() - cpu).toFixed(2)} s of CPU for the whole page)`);
-  } else if (mode === "live") {
+  } else if (mode === "live" || mode === "fallback") {
+    // fallback: a browser without audio worklets plays through a script processor.
+    const path = mode === "live" ? "worklet" : "script processor";
+    if (mode === "fallback")
+      await cdp("Page.addScriptToEvaluateOnNewDocument", { source: "delete window.AudioWorkletNode;" });
     const began = Date.now();
     await cdp("Page.navigate", { url: url("") });
     if (!(await waitFor("!!window.rainReady", 30))) throw new Error("no prompt");
@@ -134,7 +140,7 @@ try {
     if (after.note) throw new Error("the page says: " + after.note);
     const seconds = (after.heard - before.heard) / 48000;
     console.error(`page: ${seconds.toFixed(2)} s of sound rendered in 3 s through the ${after.audio || "nothing (" + after.why + ")"}; song ${before.pos >> 8}:${before.pos & 255} -> ${after.pos >> 8}:${after.pos & 255}`);
-    if (after.audio !== "worklet") throw new Error("Chromium plays through an audio worklet, not through " + after.audio);
+    if (after.audio !== path) throw new Error(`expected to play through the ${path}, not through ${after.audio}`);
     if (seconds < 2 || seconds > 4) throw new Error("the audio clock does not follow real time");
     if (after.pos <= before.pos) throw new Error("the song position does not advance");
     // Frames drawn: the canvas has something other than black on it.

@@ -48,7 +48,7 @@ for s in "${stretches[@]}"; do
 done
 
 drive live "$page" || status=1
-for m in noaudio suspended nowasm; do
+for m in fallback noaudio suspended nowasm; do
     drive $m "$page" || status=1
 done
 exit $status
