@@ -210,9 +210,12 @@ EMSCRIPTEN_KEEPALIVE float* rainRenderAudio(int frames)
 // Without sound: lets time run up to the given sample.
 EMSCRIPTEN_KEEPALIVE void rainRunClock(double sample)
 {
-    uint64_t have = timerSamples();
-    if (sample > double(have))
-        timerRun(nullptr, uint32_t(uint64_t(sample) - have));
+    // In spans, however long the page was away.
+    uint64_t target = sample > 0 ? uint64_t(sample) : 0;
+    while (timerSamples() < target) {
+        uint64_t n = target - timerSamples();
+        timerRun(nullptr, uint32_t(n < (1u << 24) ? n : (1u << 24)));
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE double rainRenderedSamples() { return double(timerSamples()); }
@@ -242,7 +245,7 @@ EMSCRIPTEN_KEEPALIVE int rainFrame()
     return 1;
 }
 
-// A deterministic run: starts it (returns the header line's text).
+// A deterministic run on the capture's clock: starts it, the header line first.
 EMSCRIPTEN_KEEPALIVE void rainCaptureStart()
 {
     setPlatformBackend(&captureBackend);
