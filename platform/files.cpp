@@ -75,16 +75,6 @@ bool writeFramePng(const std::string& path, const uint8_t* frame, const uint8_t*
     return std::fclose(f) == 0 && ok;
 }
 
-int16_t sampleTo16(float x)
-{
-    double s = std::nearbyint(double(x) * 32767.0);
-    if (!(s > -32768.0))
-        return -32768;
-    if (s > 32767.0)
-        return 32767;
-    return int16_t(s);
-}
-
 bool wavOpen(WavWriter& w, const std::string& path, uint32_t rate)
 {
     w.file = std::fopen(path.c_str(), "wb");

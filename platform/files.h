@@ -1,5 +1,6 @@
 // Picture and sound files written by the capture and the screenshot key.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -21,5 +22,14 @@ struct WavWriter {
 bool wavOpen(WavWriter& w, const std::string& path, uint32_t rate);
 void wavWrite(WavWriter& w, const float* stereo, uint32_t frames);
 bool wavClose(WavWriter& w);
-// Float sample (full scale 1.0) to 16 bits, clipped.
-int16_t sampleTo16(float x);
+// Float sample (full scale 1.0) to 16 bits, clipped. Inline, so that every
+// host (the browser's too) converts exactly as the WAV writer does.
+inline int16_t sampleTo16(float x)
+{
+    double s = std::nearbyint(double(x) * 32767.0);
+    if (!(s > -32768.0))
+        return -32768;
+    if (s > 32767.0)
+        return 32767;
+    return int16_t(s);
+}

@@ -78,27 +78,42 @@ bool fire(const ScriptEntry* script)
 }
 }
 
-void runTimeline(const ScriptEntry* script)
+namespace {
+const ScriptEntry* activeScript = ScriptTable;
+}
+
+void beginTimeline(const ScriptEntry* script)
 {
     TimelineState& t = Timeline;
+    activeScript = script;
     t.nextEntry = 0;
     for (LayerFn& r : t.slotRoutine)
         r = nullptr;
     t.segmentLength = 0;
     for (auto& c : SlotTicks)
         c.store(0);
-    for (;;) {
-        uint32_t elapsed = linearPosition(SongPositionSource()) - t.segmentStart;
-        if (elapsed <= t.segmentLength)
-            drawFrame(elapsed);
-        if (SongPositionSource() >= packedTrigger(script[t.nextEntry])) {
-            if (!fire(script))
-                return;
-        } else if (elapsed > t.segmentLength) {
-            idleWait();
-        }
-        if (EscapeFlag.load())
-            return;
+}
+
+bool stepTimeline()
+{
+    TimelineState& t = Timeline;
+    const ScriptEntry* script = activeScript;
+    uint32_t elapsed = linearPosition(SongPositionSource()) - t.segmentStart;
+    if (elapsed <= t.segmentLength)
+        drawFrame(elapsed);
+    if (SongPositionSource() >= packedTrigger(script[t.nextEntry])) {
+        if (!fire(script))
+            return false;
+    } else if (elapsed > t.segmentLength) {
+        idleWait();
+    }
+    return !EscapeFlag.load();
+}
+
+void runTimeline(const ScriptEntry* script)
+{
+    beginTimeline(script);
+    while (stepTimeline()) {
     }
 }
 

@@ -52,6 +52,12 @@ extern uint32_t FaceIndex;
 // Runs the show against the song position of the music player until the last
 // entry of the script fires or Esc is pressed.
 void runTimeline(const ScriptEntry* script = ScriptTable);
+// The same loop one pass at a time, for hosts that cannot block (a browser
+// calls stepTimeline from its animation frames): beginTimeline resets the
+// sequencer for the script, and each stepTimeline draws at most one frame, or
+// fires one entry, or idles; it returns false once the show is over.
+void beginTimeline(const ScriptEntry* script = ScriptTable);
+bool stepTimeline();
 // Where runTimeline reads the song position: the music player's
 // getSongPosition, unless a test puts its own source here.
 extern uint16_t (*SongPositionSource)();

@@ -6,10 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/options.h"
+#include "app/program.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
-#include "startup/options.h"
-#include "startup/program.h"
 
 namespace {
 std::string keys;

@@ -1,4 +1,4 @@
-#include "startup/options.h"
+#include "app/options.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 // when it ran, and heardSample() estimates the sample at the speaker from
 // that, so the song position shown is the one heard, not the one rendered.
 // Without sound the same timer runs on the monotonic clock in a thread.
-#include "platform/live.h"
+#include "app/live.h"
 
 #include <SDL.h>
 #include <atomic>

@@ -9,6 +9,12 @@ struct ProgramSettings {
 
 // Runs the whole show; returns when it has shut down (after the end message).
 void programMain(const ProgramSettings& settings);
+// programMain in three steps, for a host that runs the show from its own
+// event loop: everything up to the show; one pass of the show's main loop
+// (false when it is over); the shutdown with the end message.
+void programStart(const ProgramSettings& settings);
+bool programStep();
+void programFinish();
 
 extern const char* const StartMessage;
 extern const char* const EndMessage;

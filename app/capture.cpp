@@ -4,7 +4,7 @@
 // frame's time pass on the audio clock, so the sound rendered alongside it is
 // exactly the span [k, k + 1) / fps. Video and sound therefore always have the
 // same length, whatever ends the show.
-#include "platform/capture.h"
+#include "app/capture.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // Start-up, memory layout and shutdown.
-#include "startup/program.h"
+#include "app/program.h"
 
 #include <cfenv>
 #include <cstring>
@@ -42,7 +42,7 @@ uint32_t askSoundPort()
     }
 }
 
-void programMain(const ProgramSettings& settings)
+void programStart(const ProgramSettings& settings)
 {
     // Round to nearest, ties to even, for every conversion; the effects rely on it.
     std::fesetround(FE_TONEAREST);
@@ -75,12 +75,24 @@ void programMain(const ProgramSettings& settings)
     startPlayer(uint32_t(settings.startOrder));
     startClock(port != 0);
     PostFilterSlots[0] = blurFilter;
+    beginTimeline();
+}
 
-    runTimeline();
+bool programStep() { return stepTimeline(); }
 
+void programFinish()
+{
     stopClock();
     stopPlayer();
     setVideoMode(VideoMode::Text);
     unhookKeyboard();
     printDollarString(EndMessage);
+}
+
+void programMain(const ProgramSettings& settings)
+{
+    programStart(settings);
+    while (programStep()) {
+    }
+    programFinish();
 }

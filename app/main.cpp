@@ -6,13 +6,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/capture.h"
+#include "app/live.h"
+#include "app/options.h"
+#include "app/program.h"
 #include "music/music.h"
-#include "platform/capture.h"
-#include "platform/live.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
-#include "startup/options.h"
-#include "startup/program.h"
 
 #ifndef RAIN_VERSION
 #define RAIN_VERSION "1.0.0"
