@@ -388,15 +388,24 @@ void liveShowFrame(const uint8_t* image)
     if (!live.renderer)
         return;
     // The frame is enlarged here, once, straight to the size it is shown
-    // (sharp, 4:3), so that presenting it is a plain copy: no scaling passes
-    // in the renderer, which without a graphics card cost tens of milliseconds
-    // at large window sizes.
+    // (sharp, 4:3), so that presenting it is a plain copy: no render-target
+    // pass and no scaling in the renderer, which without a graphics card cost
+    // tens of milliseconds a frame at large window sizes.
+    // Above 1440 x 1080 (a 4K screen, fullscreen) the renderer does the last
+    // smooth step, to keep the per-frame work bounded.
     SDL_Rect dst = pictureRect();
-    if (dst.w != live.scaler.width || dst.h != live.scaler.height || !live.texture) {
+    int w = dst.w, h = dst.h;
+    if (h > 1080) {
+        w = 1440;
+        h = 1080;
+    }
+    if (w != live.scaler.width || h != live.scaler.height || !live.texture) {
         if (live.texture)
             SDL_DestroyTexture(live.texture);
-        live.texture = SDL_CreateTexture(live.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, dst.w, dst.h);
-        prepareSharpScaler(live.scaler, dst.w, dst.h);
+        live.texture = SDL_CreateTexture(live.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (live.texture)
+            SDL_SetTextureScaleMode(live.texture, SDL_ScaleModeLinear);
+        prepareSharpScaler(live.scaler, w, h);
         SDL_SetRenderDrawColor(live.renderer, 0, 0, 0, 255);
     }
     void* pixels;

@@ -17,4 +17,4 @@ bool liveBegin(const LiveConfig& config, std::string& error);
 void liveEnd();
 
 // The audio buffer used when none is asked for, in milliseconds.
-constexpr int DefaultAudioBufferMs = 40;
+constexpr int DefaultAudioBufferMs = 120;
