@@ -59,6 +59,9 @@ struct Live {
     std::atomic<uint64_t> readTime{0};   // when the show last read the position (us)
     bool polling = false;                // reads for --end do not count
     std::atomic<int64_t> presentLead{0}; // read to on screen, smoothed (us)
+    // For RAIN_LIVE_STATS: frames shown, their read-to-screen times, the
+    // output latencies seen.
+    uint64_t frames = 0, leadSum = 0, latencySum = 0, latencyCount = 0, firstFrame = 0;
 
     std::thread silentClock;
     std::atomic<bool> clockRunning{false};
@@ -105,6 +108,8 @@ uint64_t liveHeardSample()
             return live.heardFloor;
         latency = uint64_t(live.audioFrames) * 1000000u / OutputRate;
     }
+    live.latencySum += latency;
+    live.latencyCount++;
     int64_t elapsed = int64_t(now - stamp) + ahead;
     uint64_t h = elapsed >= 0 ? heardFromLatency(written, latency, uint64_t(elapsed), OutputRate)
                               : heardFromLatency(written, latency + uint64_t(-elapsed), 0, OutputRate);
@@ -422,6 +427,10 @@ void liveShowFrame(const uint8_t* image)
     uint64_t read = live.readTime.load(std::memory_order_relaxed);
     if (read) {
         int64_t took = int64_t(steadyUs() - read);
+        live.frames++;
+        live.leadSum += uint64_t(took > 0 ? took : 0);
+        if (live.firstFrame == 0)
+            live.firstFrame = read;
         if (took > 0 && took < 200000) {
             int64_t lead = live.presentLead.load(std::memory_order_relaxed);
             live.presentLead.store(lead + (took - lead) / 8, std::memory_order_relaxed);
@@ -481,6 +490,14 @@ bool liveBegin(const LiveConfig& config, std::string& error)
 
 void liveEnd()
 {
+    if (std::getenv("RAIN_LIVE_STATS") && live.frames > 1) {
+        double seconds = double(steadyUs() - live.firstFrame) / 1e6;
+        std::fprintf(stderr, "rain: %llu frames in %.1f s (%.1f/s), position read to frame on screen %.1f ms, "
+                             "output latency %.1f ms\n",
+                     static_cast<unsigned long long>(live.frames), seconds, double(live.frames) / seconds,
+                     double(live.leadSum) / double(live.frames) / 1000.0,
+                     live.latencyCount ? double(live.latencySum) / double(live.latencyCount) / 1000.0 : 0.0);
+    }
     stopLiveClock();
     if (live.saver.joinable())
         live.saver.join();

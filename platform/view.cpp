@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,8 +77,11 @@ void sharpScale(SharpScaler& s, const uint8_t* frame, const uint32_t* argb, void
         const uint32_t* b = s.wide.data() + (j < 199 ? j + 1 : j) * w;
         uint32_t m = s.rowMix[size_t(y)];
         uint32_t* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + size_t(y) * size_t(pitch));
-        for (size_t x = 0; x < w; x++)
-            dst[x] = blend(a[x], b[x], m);
+        if (m == 0)
+            std::memcpy(dst, a, w * sizeof(uint32_t));   // most rows lie inside one source row
+        else
+            for (size_t x = 0; x < w; x++)
+                dst[x] = blend(a[x], b[x], m);
     }
 }
 

@@ -17,7 +17,9 @@
 #
 # --scale 0 (the default) leaves the window size to the program; --load N runs
 # N busy loops alongside; --control measures, instead of rain, ffplay playing
-# the reference capture as a video, which checks the method itself.
+# the reference capture as a video, which checks the method itself. REF=DIR
+# keeps the reference in DIR and reuses it on the next call with the same
+# stretch (it takes a while to render at 240 frames per second).
 # Needs: Xvfb, xdotool, pulseaudio, ffmpeg (ffplay for --control), python3.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -67,14 +69,20 @@ export DISPLAY=:$(head -1 "$work/display")
 for _ in $(seq "$load"); do (while :; do :; done) & pids+=($!); done
 
 # The reference: the same stretch from the deterministic capture at 240/s.
-"$rain" --capture "$work/ref" --fps 240 --start "$start" --end "$end" --port 2 >/dev/null
-ffmpeg -hide_banner -loglevel error -framerate 240 -i "$work/ref/frame%06d.png" \
-    -vf "crop=80:50:120:75,signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=$work/ref_v.txt" -f null -
-ffmpeg -hide_banner -loglevel error -i "$work/ref/sound.wav" \
-    -af "asetnsamples=n=48:p=0,astats=metadata=1:reset=1,ametadata=print:key=lavfi.astats.Overall.RMS_level:file=$work/ref_a.txt" -f null -
-if [ "$control" = 1 ]; then
-    ffmpeg -hide_banner -loglevel error -framerate 240 -i "$work/ref/frame%06d.png" -i "$work/ref/sound.wav" \
-        -vf "scale=640:480:flags=neighbor" -c:v libx264 -preset ultrafast -qp 0 -c:a pcm_s16le "$work/ref.mkv"
+ref=${REF:-$work/reference}
+if [ "$(cat "$ref/stretch" 2>/dev/null)" != "$start $end" ]; then
+    rm -rf "$ref"
+    mkdir -p "$ref"
+    "$rain" --capture "$ref/frames" --fps 240 --start "$start" --end "$end" --port 2 >/dev/null
+    ffmpeg -hide_banner -loglevel error -framerate 240 -i "$ref/frames/frame%06d.png" \
+        -vf "crop=80:50:120:75,signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=$ref/ref_v.txt" -f null -
+    ffmpeg -hide_banner -loglevel error -i "$ref/frames/sound.wav" \
+        -af "asetnsamples=n=48:p=0,astats=metadata=1:reset=1,ametadata=print:key=lavfi.astats.Overall.RMS_level:file=$ref/ref_a.txt" -f null -
+    echo "$start $end" >"$ref/stretch"
+fi
+if [ "$control" = 1 ] && [ ! -s "$ref/ref.mkv" ]; then
+    ffmpeg -hide_banner -loglevel error -framerate 240 -i "$ref/frames/frame%06d.png" -i "$ref/frames/sound.wav" \
+        -vf "scale=640:480:flags=neighbor" -c:v libx264 -preset ultrafast -qp 0 -c:a pcm_s16le "$ref/ref.mkv"
 fi
 
 # The window's place is known in advance (this display has no window
@@ -97,11 +105,12 @@ for run in $(seq "$runs"); do
     sleep 1
     if [ "$control" = 1 ]; then
         ffplay -hide_banner -loglevel error -autoexit -noborder -x "$WIDTH" -y "$HEIGHT" -left "$X" -top "$Y" \
-            -window_title rain "$work/ref.mkv" &
+            -window_title rain "$ref/ref.mkv" &
     else
         scaleflag=()
         [ "$scale" != 0 ] && scaleflag=(--scale "$scale")
-        "$rain" --port 2 --start "$start" --end "$end" "${scaleflag[@]}" "${extra[@]}" >"$work/rain.log" 2>&1 &
+        RAIN_LIVE_STATS=1 "$rain" --port 2 --start "$start" --end "$end" "${scaleflag[@]}" "${extra[@]}" \
+            >"$work/rain.log" 2>&1 &
     fi
     app=$!
     w=$(timeout 20 xdotool search --sync --name '^rain$' | head -1)
@@ -112,5 +121,6 @@ for run in $(seq "$runs"); do
     kill -INT "$grab" 2>/dev/null || true
     wait "$grab" || true
     echo "run $run: window ${WIDTH}x${HEIGHT}, grabbed ${gw}x${gh}, load $(cut -d' ' -f1 /proc/loadavg)"
-    python3 bench/live/avsync.py "$work/ref_v.txt" "$work/ref_a.txt" "$work/live_v.txt" "$work/live_a.txt"
+    grep -a '^rain: ' "$work/rain.log" | sed 's/^/  /' || true
+    python3 bench/live/avsync.py "$ref/ref_v.txt" "$ref/ref_a.txt" "$work/live_v.txt" "$work/live_a.txt"
 done
