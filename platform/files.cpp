@@ -37,11 +37,11 @@ void put32le(uint8_t* p, uint32_t x)
 
 namespace {
 bool writePng(const std::string& path, uint32_t w, uint32_t h, uint8_t colourType, const std::vector<uint8_t>& raw,
-              const std::vector<uint8_t>* palette, bool tallPixels)
+              const std::vector<uint8_t>* palette, bool tallPixels, int level)
 {
     uLongf packedSize = compressBound(uLong(raw.size()));
     std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9) != Z_OK)
+    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), level) != Z_OK)
         return false;
     packed.resize(packedSize);
 
@@ -82,7 +82,8 @@ bool writeRgbPng(const std::string& path, const uint32_t* argb, uint32_t w, uint
         raw.push_back(uint8_t(argb[i] >> 8));
         raw.push_back(uint8_t(argb[i]));
     }
-    return writePng(path, w, h, 2, raw, nullptr, false);
+    // Large pictures: the default level packs nearly as well, several times faster.
+    return writePng(path, w, h, 2, raw, nullptr, false, Z_DEFAULT_COMPRESSION);
 }
 
 bool writeFramePng(const std::string& path, const uint8_t* frame, const uint8_t* palette6)
@@ -97,7 +98,7 @@ bool writeFramePng(const std::string& path, const uint8_t* frame, const uint8_t*
     std::vector<uint8_t> plte(768);
     for (int i = 0; i < 768; i++)
         plte[i] = dacTo8Bit(palette6[i]);
-    return writePng(path, w, h, 3, raw, &plte, true);
+    return writePng(path, w, h, 3, raw, &plte, true, 9);
 }
 
 int16_t sampleTo16(float x)

@@ -97,7 +97,7 @@ uint64_t liveHeardSample()
 #ifdef RAIN_HAVE_PULSE
         if (!pulseStamp(written, latency, stamp))
 #endif
-            return 0;
+            return live.heardFloor;
     } else {
         // When the callback ran, the block before it was starting to play.
         do {
@@ -279,6 +279,9 @@ void pollEvents()
 
 void destroyWindow()
 {
+    // A screenshot being written finishes (and says so) before the window goes.
+    if (live.saver.joinable())
+        live.saver.join();
     if (live.texture)
         SDL_DestroyTexture(live.texture);
     if (live.renderer)

@@ -112,7 +112,8 @@ def main():
         v, cv = best_lag(live_v, ref_v, at, width, range(offset - 150, offset + 151))
         if len(sys.argv) > 5:
             print(f"  window {at} ms: sound {a} ({ca:.2f}), picture {v} ({cv:.2f})")
-        if a is None or v is None or ca < 0.5 or cv < 0.3:
+        # A match at the edge of the search, or a weak one, is no measurement.
+        if a is None or v is None or ca < 0.5 or cv < 0.4 or abs(v - offset) >= 150 or abs(a - offset) >= 30:
             continue
         deltas.append(v - a)
         sound_lags.append(a)
