@@ -140,7 +140,8 @@ std::string playLiveAndPressEsc(const std::string& environment, const std::strin
     std::string keys;
     for (const std::string& k : keysFirst)
         keys += "xdotool key --window \"$w\" " + k + "; sleep 0.7; ";
-    std::string log = (fs::path(testing::TempDir()) / "rain_live.txt").string();
+    // One log per run: ctest may run several live tests at once.
+    std::string log = (fs::path(testing::TempDir()) / ("rain_live_" + std::to_string(getpid()) + ".txt")).string();
     std::string script = environment + " " + Rain + " " + flags + " --scale 1 >" + log +
                          " 2>&1 & pid=$!; "
                          "w=$(timeout 20 xdotool search --sync --name \"^rain$\" | head -1); "
@@ -151,7 +152,9 @@ std::string playLiveAndPressEsc(const std::string& environment, const std::strin
     Result r = run("xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '" + script + "' 2>&1");
     size_t at = r.out.find("status=");
     status = at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + 7);
-    return readFile(log);
+    std::string text = readFile(log);
+    fs::remove(log);
+    return text;
 }
 
 // No sound: Esc ends the show, and the end message closes the console output.
