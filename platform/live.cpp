@@ -62,6 +62,7 @@ struct Live {
     // For RAIN_LIVE_STATS: frames shown, their read-to-screen times, the
     // output latencies seen.
     uint64_t frames = 0, leadSum = 0, latencySum = 0, latencyCount = 0, firstFrame = 0;
+    uint64_t requests = 0, renderedAtStop = 0;
 
     std::thread silentClock;
     std::atomic<bool> clockRunning{false};
@@ -156,10 +157,11 @@ bool openSdlAudio()
     quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
-    // SDL keeps about two callbacks' worth queued: a callback of half the
-    // buffer, rounded to a power of two.
-    int frames = live.bufferMs * int(OutputRate) / 2000, block = 64;
-    while (block * 2 <= frames && block < 8192)
+    // SDL renders a callback's worth at once, and the effects' motion moves
+    // with the rendered ticks: callbacks of a quarter of the buffer, rounded
+    // down to a power of two, 256 to 1024 frames (5 to 21 ms).
+    int frames = live.bufferMs * int(OutputRate) / 4000, block = 256;
+    while (block * 2 <= frames && block < 1024)
         block *= 2;
     SDL_AudioSpec want{}, have{};
     want.freq = OutputRate;
@@ -204,8 +206,11 @@ void startLiveClock(bool withSound)
 void stopLiveClock()
 {
 #ifdef RAIN_HAVE_PULSE
-    if (live.output == Output::Pulse)
+    if (live.output == Output::Pulse) {
         pulseStop();
+        live.requests = pulseRequests();
+        live.renderedAtStop = timerSamples();
+    }
 #endif
     if (live.audio) {
         SDL_CloseAudioDevice(live.audio);   // waits for a running callback
@@ -494,6 +499,9 @@ bool liveBegin(const LiveConfig& config, std::string& error)
 void liveEnd()
 {
     if (std::getenv("RAIN_LIVE_STATS") && live.frames > 1) {
+        if (live.requests)
+            std::fprintf(stderr, "rain: sound rendered %.1f ms at a time\n",
+                         double(live.renderedAtStop) * 1000.0 / OutputRate / double(live.requests));
         double seconds = double(steadyUs() - live.firstFrame) / 1e6;
         std::fprintf(stderr, "rain: %llu frames in %.1f s (%.1f/s), position read to frame on screen %.1f ms, "
                              "output latency %.1f ms\n",

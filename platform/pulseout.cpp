@@ -5,6 +5,7 @@
 // priority keeps the whole path fed on a busy machine.
 #include "platform/pulseout.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -24,7 +25,9 @@ struct PulseOut {
     std::atomic<bool> running{false};
     std::atomic<pa_mainloop*> loop{nullptr};
     uint32_t bufferBytes = 0;
+    uint64_t targetUs = 0;
     uint64_t written = 0;   // thread only
+    std::atomic<uint64_t> requests{0};
     // The latest stamp, under a sequence count: the audio thread never waits
     // for a reader (a reader preempted on a busy machine while holding a lock
     // would starve the output), readers retry if it changed under them.
@@ -58,19 +61,43 @@ void raisePriority()
             return;
 }
 
-void onWritable(pa_stream* stream, size_t bytes, void*)
+constexpr uint32_t Piece = 240;   // frames rendered at a time: 5 ms
+
+// Keeps about `targetUs` of sound queued ahead of the speaker, rendering it
+// 5 ms at a time as the queue drains (the loop wakes every 2 ms). The server
+// itself asks for sound in large chunks (as much as its sink takes at once);
+// rendering those in one go would advance the clock, and with it the
+// effects' motion, in visible jumps. Until the stream has timing data (the
+// start), each request is filled.
+void topUp(pa_stream* stream)
 {
-    while (bytes >= FrameBytes) {
+    for (int pieces = 0; pieces < 200; pieces++) {
+        size_t room = pa_stream_writable_size(stream);
+        if (room == size_t(-1))
+            break;
+        pa_usec_t latency = 0;
+        int negative = 0;
+        bool timed = pa_stream_get_latency(stream, &latency, &negative) >= 0;
+        if (room < FrameBytes && !(timed && (negative || latency < pulse.targetUs)))
+            break;
+        // Below half the target the queue is refilled at once, whatever the
+        // reported latency says.
+        if (timed && !negative && latency >= pulse.targetUs && room < pulse.bufferBytes / 2)
+            break;
+        if (!timed && room < FrameBytes)
+            break;
+        // Timed, the queue is kept at the target even past the server's own
+        // request (its buffer grows to hold it).
         void* data = nullptr;
-        size_t size = bytes;
+        size_t size = timed ? Piece * FrameBytes : std::min<size_t>(room, Piece * FrameBytes);
         if (pa_stream_begin_write(stream, &data, &size) < 0 || !data)
-            return;
+            break;
         uint32_t frames = uint32_t(size / FrameBytes);
         timerRun(static_cast<float*>(data), frames);
         if (pa_stream_write(stream, data, size_t(frames) * FrameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-            return;
+            break;
         pulse.written += frames;
-        bytes -= size_t(frames) * FrameBytes;
+        pulse.requests.fetch_add(1, std::memory_order_relaxed);
     }
     pa_usec_t latency = 0;
     int negative = 0;
@@ -84,6 +111,8 @@ void onWritable(pa_stream* stream, size_t bytes, void*)
     pulse.timeUs.store(steadyUs(), std::memory_order_relaxed);
     pulse.sequence.store(n + 2, std::memory_order_release);
 }
+
+void onWritable(pa_stream* stream, size_t, void*) { topUp(stream); }
 
 // Iterates the loop until `ready` says yes (true) or no (false).
 template <class F>
@@ -134,9 +163,11 @@ void run(std::promise<std::string> started)
     if (ok)
         pulse.loop.store(loop);
     started.set_value(why);
-    while (ok && pulse.running.load())
-        if (pa_mainloop_iterate(loop, 1, nullptr) < 0)
+    while (ok && pulse.running.load()) {
+        if (pa_mainloop_prepare(loop, 2000) < 0 || pa_mainloop_poll(loop) < 0 || pa_mainloop_dispatch(loop) < 0)
             break;
+        topUp(stream);
+    }
     if (stream) {
         pa_stream_disconnect(stream);
         pa_stream_unref(stream);
@@ -151,6 +182,7 @@ void run(std::promise<std::string> started)
 bool pulseStart(int bufferMs, std::string& why)
 {
     pulse.bufferBytes = uint32_t(uint64_t(bufferMs) * OutputRate / 1000) * FrameBytes;
+    pulse.targetUs = uint64_t(bufferMs) * 1000;
     pulse.written = 0;
     pulse.sequence.store(0);
     pulse.running.store(true);
@@ -177,6 +209,8 @@ void pulseStop()
     pa_mainloop_free(loop);
     pulse.loop.store(nullptr);
 }
+
+uint64_t pulseRequests() { return pulse.requests.load(); }
 
 bool pulseStamp(uint64_t& written, uint64_t& latencyUs, uint64_t& timeUs)
 {

@@ -15,3 +15,5 @@ void pulseStop();
 // them, and the steady-clock time (microseconds) it was taken. False before
 // the first write.
 bool pulseStamp(uint64_t& written, uint64_t& latencyUs, uint64_t& timeUs);
+// How many pieces of sound were written (for the live statistics).
+uint64_t pulseRequests();
