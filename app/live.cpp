@@ -1,81 +1,122 @@
-// The live backend on SDL2: the 320 x 200 frame in a resizable window, the
-// Esc key, and the audio output that paces the show.
+// The live backend on SDL2: the 320 x 200 frame in a window, the keys, and
+// the audio output that paces the show.
 //
-// Sync: with sound, the timer's interrupts (and so the player's ticks) run
-// inside the audio callback at the exact samples where they fall, so music
-// and ticks never drift. The callback renders ahead of what is heard by about
-// one device buffer; each callback notes the samples rendered before it and
-// when it ran, and heardSample() estimates the sample at the speaker from
-// that, so the song position shown is the one heard, not the one rendered.
-// Without sound the same timer runs on the monotonic clock in a thread.
+// Sync: with sound, the timer's interrupts (and so the player's ticks) run on
+// the audio thread at the exact samples where they fall, so music and ticks
+// never drift. Sound is rendered ahead of what is heard by the output's
+// buffer; heardSample() works out the sample at the speaker so that the song
+// position shown is the one heard, not the one rendered. Through PulseAudio
+// (or PipeWire) the server reports that delay and it is used as measured;
+// through SDL's audio it is estimated as one device buffer. The picture is
+// also late by the time it takes to draw and present a frame, so that time is
+// measured frame by frame and the position read is the one that will be heard
+// when the frame appears. Without sound the same timer runs on the monotonic
+// clock in a thread.
 #include "app/live.h"
 
 #include <SDL.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <dlfcn.h>
 #include <thread>
-#include <unistd.h>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/view.h"
+#ifdef RAIN_HAVE_PULSE
+#include "platform/pulseout.h"
+#endif
 
 namespace {
-constexpr int AudioBlock = 256;   // frames per callback: 5.3 ms at 48 kHz
+enum class Output { None, Pulse, Sdl };
 
 struct Live {
     LiveConfig config;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* frameTexture = nullptr;
-    SDL_Texture* scaled = nullptr;
-    int scaledFactor = 0;
+    SDL_Texture* texture = nullptr;   // the enlarged picture, the size it is shown
+    SharpScaler scaler;
     uint32_t argb[256] = {};
     uint8_t lastFrame[64000] = {};
     bool fullscreen = false;
     uint64_t lastPresent = 0;
+    std::thread saver;
 
+    Output output = Output::None;
     SDL_AudioDeviceID audio = 0;
-    int audioFrames = AudioBlock;
-    std::mutex stampLock;
-    uint64_t stampSample = 0;   // samples rendered before the latest callback
-    uint64_t stampTime = 0;     // performance counter at that callback
-    uint64_t heardFloor = 0;    // never report a sample earlier than before
+    int bufferMs = DefaultAudioBufferMs;
+    int audioFrames = 0;        // SDL: frames per callback
+    // SDL: samples rendered before the latest callback and the steady clock
+    // (us) then, in one word each so that the callback never waits for a lock
+    // held by a thread the scheduler has put aside.
+    std::atomic<uint64_t> stampSample{0}, stampTime{0};
+    uint64_t heardFloor = 0;    // never report a sample earlier than before (main thread)
+    std::atomic<uint64_t> readTime{0};   // when the show last read the position (us)
+    bool polling = false;                // reads for --end do not count
+    std::atomic<int64_t> presentLead{0}; // read to on screen, smoothed (us)
+    // For RAIN_LIVE_STATS: frames shown, their read-to-screen times, the
+    // output latencies seen.
+    uint64_t frames = 0, leadSum = 0, latencySum = 0, latencyCount = 0, firstFrame = 0;
+    uint64_t requests = 0, renderedAtStop = 0;
 
     std::thread silentClock;
     std::atomic<bool> clockRunning{false};
 };
 Live live;
 
+uint64_t steadyUs()
+{
+    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
 void audioCallback(void*, Uint8* stream, int length)
 {
     uint32_t frames = uint32_t(length) / (2 * sizeof(float));
-    uint64_t before = timerSamples();
-    {
-        std::lock_guard<std::mutex> l(live.stampLock);
-        live.stampSample = before;
-        live.stampTime = SDL_GetPerformanceCounter();
-    }
+    live.stampTime.store(0, std::memory_order_release);
+    live.stampSample.store(timerSamples(), std::memory_order_relaxed);
+    live.stampTime.store(steadyUs(), std::memory_order_release);
     timerRun(reinterpret_cast<float*>(stream), frames);
 }
 
 uint64_t liveHeardSample()
 {
-    std::lock_guard<std::mutex> l(live.stampLock);
-    if (live.stampTime == 0)
-        return 0;
-    // When the callback ran, the block before it was starting to play.
-    double since = double(SDL_GetPerformanceCounter() - live.stampTime) / double(SDL_GetPerformanceFrequency());
-    double heard = double(live.stampSample) - live.audioFrames + since * OutputRate;
-    if (heard < 0)
-        heard = 0;
-    uint64_t h = uint64_t(heard);
-    uint64_t limit = live.stampSample + uint64_t(live.audioFrames);
-    if (h > limit)
-        h = limit;
+    uint64_t now = steadyUs();
+    if (!live.polling)
+        live.readTime.store(now, std::memory_order_relaxed);
+    // Ask for the sample at the speaker when this frame will be on screen,
+    // less the user's picture delay.
+    int64_t ahead = live.presentLead.load(std::memory_order_relaxed) - int64_t(live.config.pictureDelayMs) * 1000;
+    uint64_t written = 0, latency = 0, stamp = 0;
+    if (live.output == Output::Pulse) {
+#ifdef RAIN_HAVE_PULSE
+        if (!pulseStamp(written, latency, stamp))
+#endif
+            return live.heardFloor;
+    } else {
+        // When the callback ran, the block before it was starting to play.
+        do {
+            stamp = live.stampTime.load(std::memory_order_acquire);
+            written = live.stampSample.load(std::memory_order_relaxed);
+        } while (stamp != 0 && live.stampTime.load(std::memory_order_acquire) != stamp);
+        if (stamp == 0)
+            return live.heardFloor;
+        latency = uint64_t(live.audioFrames) * 1000000u / OutputRate;
+    }
+    live.latencySum += latency;
+    live.latencyCount++;
+    int64_t elapsed = int64_t(now - stamp) + ahead;
+    uint64_t h = elapsed >= 0 ? heardFromLatency(written, latency, uint64_t(elapsed), OutputRate)
+                              : heardFromLatency(written, latency + uint64_t(-elapsed), 0, OutputRate);
+    uint64_t rendered = timerSamples();
+    if (h > rendered)
+        h = rendered;
     if (h < live.heardFloor)
         h = live.heardFloor;
     live.heardFloor = h;
@@ -96,36 +137,88 @@ void silentClockThread()
     }
 }
 
+// SDL's ALSA back end lets the library print its own errors ("ALSA lib ...")
+// while it looks for a device; our one-line warning says all that matters.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa()
+{
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    static void* library = dlopen("libasound.so.2", RTLD_LAZY);
+    if (!library)
+        return;
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(library, "snd_lib_error_set_handler"));
+    if (setHandler)
+        setHandler(ignoreAlsaError);
+}
+
+bool openSdlAudio()
+{
+    quietAlsa();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    // SDL renders a callback's worth at once, and the effects' motion moves
+    // with the rendered ticks: callbacks of a quarter of the buffer, rounded
+    // down to a power of two, 256 to 1024 frames (5 to 21 ms).
+    int frames = live.bufferMs * int(OutputRate) / 4000, block = 256;
+    while (block * 2 <= frames && block < 1024)
+        block *= 2;
+    SDL_AudioSpec want{}, have{};
+    want.freq = OutputRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = uint16_t(block);
+    want.callback = audioCallback;
+    live.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!live.audio)
+        return false;
+    live.audioFrames = have.samples;
+    SDL_PauseAudioDevice(live.audio, 0);
+    return true;
+}
+
 void startLiveClock(bool withSound)
 {
+    live.heardFloor = 0;
+    live.stampTime.store(0);
     if (withSound) {
-        SDL_AudioSpec want{}, have{};
-        want.freq = OutputRate;
-        want.format = AUDIO_F32SYS;
-        want.channels = 2;
-        want.samples = AudioBlock;
-        want.callback = audioCallback;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-            live.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (live.audio) {
-            live.audioFrames = have.samples;
+        std::string why = "no sound server";
+#ifdef RAIN_HAVE_PULSE
+        // An explicit SDL audio driver (for tests, or by choice) bypasses the server.
+        if (!std::getenv("SDL_AUDIODRIVER") && pulseStart(live.bufferMs, why)) {
+            live.output = Output::Pulse;
             setHeardSampleSource(liveHeardSample);
-            SDL_PauseAudioDevice(live.audio, 0);
+            return;
+        }
+#endif
+        if (openSdlAudio()) {
+            live.output = Output::Sdl;
+            setHeardSampleSource(liveHeardSample);
             return;
         }
         std::fprintf(stderr, "rain: no audio output (%s): the show runs without sound\n", SDL_GetError());
     }
+    live.output = Output::None;
     live.clockRunning.store(true);
     live.silentClock = std::thread(silentClockThread);
 }
 
 void stopLiveClock()
 {
+#ifdef RAIN_HAVE_PULSE
+    if (live.output == Output::Pulse) {
+        pulseStop();
+        live.requests = pulseRequests();
+        live.renderedAtStop = timerSamples();
+    }
+#endif
     if (live.audio) {
         SDL_CloseAudioDevice(live.audio);   // waits for a running callback
         live.audio = 0;
-        setHeardSampleSource(nullptr);
     }
+    if (live.output != Output::None)
+        setHeardSampleSource(nullptr);
+    live.output = Output::None;
     if (live.clockRunning.exchange(false))
         live.silentClock.join();
 }
@@ -137,18 +230,30 @@ void toggleFullscreen()
     SDL_ShowCursor(live.fullscreen ? SDL_DISABLE : SDL_ENABLE);
 }
 
+// F12: the picture as the window shows it (4:3, 1280 x 960) and the raw
+// 320 x 200 frame, written on a thread of their own so the show does not stop.
 void saveScreenshot()
 {
-    char name[32];
-    for (int i = 1; i < 10000; i++) {
-        std::snprintf(name, sizeof name, "rain-%04d.png", i);
-        if (access(name, F_OK) != 0)
-            break;
-    }
-    if (writeFramePng(name, live.lastFrame, currentPalette()))
-        std::fprintf(stderr, "rain: saved %s\n", name);
-    else
-        std::fprintf(stderr, "rain: cannot save %s\n", name);
+    if (live.saver.joinable())
+        live.saver.join();
+    std::vector<uint8_t> frame(live.lastFrame, live.lastFrame + sizeof live.lastFrame);
+    std::vector<uint8_t> palette(currentPalette(), currentPalette() + 768);
+    std::vector<uint32_t> argb(live.argb, live.argb + 256);
+    live.saver = std::thread([frame, palette, argb] {
+        std::string folder = screenshotFolder(), big, raw;
+        if (!reserveScreenshotNames(folder, big, raw)) {
+            std::fprintf(stderr, "rain: cannot save a screenshot in %s: %s\n", folder.c_str(), std::strerror(errno));
+            return;
+        }
+        SharpScaler scaler;
+        prepareSharpScaler(scaler, 1280, 960);
+        std::vector<uint32_t> picture(1280 * 960);
+        sharpScale(scaler, frame.data(), argb.data(), picture.data(), 1280 * 4);
+        if (writeRgbPng(big, picture.data(), 1280, 960) && writeFramePng(raw, frame.data(), palette.data()))
+            std::fprintf(stderr, "rain: saved %s (and the 320x200 frame beside it)\n", big.c_str());
+        else
+            std::fprintf(stderr, "rain: cannot save %s: %s\n", big.c_str(), std::strerror(errno));
+    });
 }
 
 void pollEvents()
@@ -169,25 +274,49 @@ void pollEvents()
             }
         }
     }
-    if (live.config.endPosition >= 0 && live.config.songPosition &&
-        live.config.songPosition() >= live.config.endPosition)
-        EscapeFlag.store(1);
+    if (live.config.endPosition >= 0 && live.config.songPosition) {
+        live.polling = true;
+        if (live.config.songPosition() >= live.config.endPosition)
+            EscapeFlag.store(1);
+        live.polling = false;
+    }
 }
 
 void destroyWindow()
 {
-    if (live.scaled)
-        SDL_DestroyTexture(live.scaled);
-    if (live.frameTexture)
-        SDL_DestroyTexture(live.frameTexture);
+    // A screenshot being written finishes (and says so) before the window goes.
+    if (live.saver.joinable())
+        live.saver.join();
+    if (live.texture)
+        SDL_DestroyTexture(live.texture);
     if (live.renderer)
         SDL_DestroyRenderer(live.renderer);
     if (live.window)
         SDL_DestroyWindow(live.window);
-    live.scaled = live.frameTexture = nullptr;
+    live.texture = nullptr;
     live.renderer = nullptr;
     live.window = nullptr;
-    live.scaledFactor = 0;
+    live.scaler = SharpScaler{};
+}
+
+// The window's scale: the one asked for, unless it does not fit the display's
+// usable area with the decorations; by default the largest that fits.
+int chooseScale(int decoW, int decoH, bool say)
+{
+    SDL_Rect usable;
+    int display = live.window ? SDL_GetWindowDisplayIndex(live.window) : 0;
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0)
+        return live.config.scale ? live.config.scale : 2;
+    int fit = fitWindowScale(usable.w, usable.h, decoW, decoH);
+    if (live.config.scale == 0)
+        return fit;
+    if (live.config.scale > fit) {
+        if (say)
+            std::fprintf(stderr, "rain: --scale %d does not fit the screen (%dx%d usable): using %d\n",
+                         live.config.scale, usable.w, usable.h, fit);
+        return fit;
+    }
+    return live.config.scale;
 }
 
 void setLiveVideoMode(VideoMode mode)
@@ -198,15 +327,32 @@ void setLiveVideoMode(VideoMode mode)
     }
     if (live.window)
         return;
-    int w = 320 * live.config.scale, h = 240 * live.config.scale;
-    live.window = SDL_CreateWindow("rain", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    // The decorations are known only once the window is on screen: guess a
+    // title bar and thin borders first, then correct.
+    const int guessW = 8, guessH = 40;
+    int scale = chooseScale(guessW, guessH, false);
+    live.window = SDL_CreateWindow("rain", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!live.window) {
         std::fprintf(stderr, "rain: cannot open a window: %s\n", SDL_GetError());
         EscapeFlag.store(1);
         return;
     }
+    int top = 0, left = 0, bottom = 0, right = 0;
+    bool known = SDL_GetWindowBordersSize(live.window, &top, &left, &bottom, &right) == 0;
+    int better = known ? chooseScale(left + right, top + bottom, true) : chooseScale(guessW, guessH, true);
+    if (better != scale) {
+        SDL_SetWindowSize(live.window, 320 * better, 240 * better);
+        SDL_SetWindowPosition(live.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
     SDL_SetWindowMinimumSize(live.window, 320, 240);
+    uint32_t icon[IconSize * IconSize];
+    drawWindowIcon(icon);
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon, IconSize, IconSize, 32, IconSize * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888)) {
+        SDL_SetWindowIcon(live.window, s);
+        SDL_FreeSurface(s);
+    }
     live.renderer = SDL_CreateRenderer(live.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!live.renderer)
         live.renderer = SDL_CreateRenderer(live.window, -1, 0);
@@ -215,8 +361,6 @@ void setLiveVideoMode(VideoMode mode)
         EscapeFlag.store(1);
         return;
     }
-    live.frameTexture = SDL_CreateTexture(live.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
-    SDL_SetTextureScaleMode(live.frameTexture, SDL_ScaleModeNearest);
     if (live.config.fullscreen)
         toggleFullscreen();
     SDL_SetRenderDrawColor(live.renderer, 0, 0, 0, 255);
@@ -256,42 +400,50 @@ void liveShowFrame(const uint8_t* image)
     std::memcpy(live.lastFrame, image, sizeof live.lastFrame);
     if (!live.renderer)
         return;
+    // The frame is enlarged here, once, straight to the size it is shown
+    // (sharp, 4:3), so that presenting it is a plain copy: no render-target
+    // pass and no scaling in the renderer, which without a graphics card cost
+    // tens of milliseconds a frame at large window sizes.
+    // Above 1440 x 1080 (a 4K screen, fullscreen) the renderer does the last
+    // smooth step, to keep the per-frame work bounded.
+    SDL_Rect dst = pictureRect();
+    int w = dst.w, h = dst.h;
+    if (h > 1080) {
+        w = 1440;
+        h = 1080;
+    }
+    if (w != live.scaler.width || h != live.scaler.height || !live.texture) {
+        if (live.texture)
+            SDL_DestroyTexture(live.texture);
+        live.texture = SDL_CreateTexture(live.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (live.texture)
+            SDL_SetTextureScaleMode(live.texture, SDL_ScaleModeLinear);
+        prepareSharpScaler(live.scaler, w, h);
+        SDL_SetRenderDrawColor(live.renderer, 0, 0, 0, 255);
+    }
     void* pixels;
     int pitch;
-    if (SDL_LockTexture(live.frameTexture, nullptr, &pixels, &pitch) == 0) {
-        for (int y = 0; y < 200; y++) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-            for (int x = 0; x < 320; x++)
-                row[x] = live.argb[image[y * 320 + x]];
-        }
-        SDL_UnlockTexture(live.frameTexture);
+    if (live.texture && SDL_LockTexture(live.texture, nullptr, &pixels, &pitch) == 0) {
+        sharpScale(live.scaler, image, live.argb, pixels, pitch);
+        SDL_UnlockTexture(live.texture);
     }
-    SDL_Rect dst = pictureRect();
-    // Enlarge by a whole factor with nearest neighbour first (every row the
-    // same height), then smoothly to the window.
-    int factor = (dst.h + 199) / 200;
-    if (factor > 8)
-        factor = 8;
-    if (factor != live.scaledFactor && SDL_RenderTargetSupported(live.renderer)) {
-        if (live.scaled)
-            SDL_DestroyTexture(live.scaled);
-        live.scaled = SDL_CreateTexture(live.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                        320 * factor, 200 * factor);
-        if (live.scaled)
-            SDL_SetTextureScaleMode(live.scaled, SDL_ScaleModeLinear);
-        live.scaledFactor = factor;
-    }
-    SDL_SetRenderDrawColor(live.renderer, 0, 0, 0, 255);
-    if (live.scaled && SDL_SetRenderTarget(live.renderer, live.scaled) == 0) {
-        SDL_RenderCopy(live.renderer, live.frameTexture, nullptr, nullptr);
-        SDL_SetRenderTarget(live.renderer, nullptr);
-        SDL_RenderClear(live.renderer);
-        SDL_RenderCopy(live.renderer, live.scaled, nullptr, &dst);
-    } else {
-        SDL_RenderClear(live.renderer);
-        SDL_RenderCopy(live.renderer, live.frameTexture, nullptr, &dst);
-    }
+    SDL_RenderClear(live.renderer);
+    SDL_RenderCopy(live.renderer, live.texture, nullptr, &dst);
     SDL_RenderPresent(live.renderer);
+    // How long from reading the song position to the frame on screen: the
+    // next frames ask for the position that far ahead.
+    uint64_t read = live.readTime.load(std::memory_order_relaxed);
+    if (read) {
+        int64_t took = int64_t(steadyUs() - read);
+        live.frames++;
+        live.leadSum += uint64_t(took > 0 ? took : 0);
+        if (live.firstFrame == 0)
+            live.firstFrame = read;
+        if (took > 0 && took < 200000) {
+            int64_t lead = live.presentLead.load(std::memory_order_relaxed);
+            live.presentLead.store(lead + (took - lead) / 8, std::memory_order_relaxed);
+        }
+    }
     // Where the display gives no vertical sync, still no more than about 70
     // frames per second.
     uint64_t frequency = SDL_GetPerformanceFrequency();
@@ -317,6 +469,7 @@ const PlatformBackend liveBackend = {setLiveVideoMode, uploadLivePalette, liveWa
 bool liveBegin(const LiveConfig& config, std::string& error)
 {
     live.config = config;
+    live.bufferMs = config.audioBufferMs > 0 ? config.audioBufferMs : DefaultAudioBufferMs;
     const char* noDisplay = "cannot open a window (no display found); to render the show without a display use --capture";
     auto unset = [](const char* name) { const char* v = std::getenv(name); return !v || !*v; };
     if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("SDL_VIDEODRIVER")) {
@@ -345,7 +498,20 @@ bool liveBegin(const LiveConfig& config, std::string& error)
 
 void liveEnd()
 {
+    if (std::getenv("RAIN_LIVE_STATS") && live.frames > 1) {
+        if (live.requests)
+            std::fprintf(stderr, "rain: sound rendered %.1f ms at a time\n",
+                         double(live.renderedAtStop) * 1000.0 / OutputRate / double(live.requests));
+        double seconds = double(steadyUs() - live.firstFrame) / 1e6;
+        std::fprintf(stderr, "rain: %llu frames in %.1f s (%.1f/s), position read to frame on screen %.1f ms, "
+                             "output latency %.1f ms\n",
+                     static_cast<unsigned long long>(live.frames), seconds, double(live.frames) / seconds,
+                     double(live.leadSum) / double(live.frames) / 1000.0,
+                     live.latencyCount ? double(live.latencySum) / double(live.latencyCount) / 1000.0 : 0.0);
+    }
     stopLiveClock();
+    if (live.saver.joinable())
+        live.saver.join();
     destroyWindow();
     setPlatformBackend(nullptr);
     SDL_Quit();

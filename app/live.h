@@ -5,7 +5,9 @@
 
 struct LiveConfig {
     bool fullscreen = false;
-    int scale = 4;
+    int scale = 0;              // 0: the largest that fits the display
+    int audioBufferMs = 0;      // 0: the default
+    int pictureDelayMs = 0;     // shows the picture this much later (earlier if negative)
     int32_t endPosition = -1;
     uint16_t (*songPosition)() = nullptr;
 };
@@ -13,3 +15,6 @@ struct LiveConfig {
 // Checks that a display can be opened; false with a reason if not.
 bool liveBegin(const LiveConfig& config, std::string& error);
 void liveEnd();
+
+// The audio buffer used when none is asked for, in milliseconds.
+constexpr int DefaultAudioBufferMs = 120;

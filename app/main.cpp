@@ -102,6 +102,8 @@ int main(int argc, char** argv)
         LiveConfig c;
         c.fullscreen = options.fullscreen;
         c.scale = options.scale;
+        c.audioBufferMs = options.audioBufferMs;
+        c.pictureDelayMs = options.pictureDelayMs;
         c.endPosition = options.endPosition;
         c.songPosition = getSongPosition;
         if (!liveBegin(c, error)) {

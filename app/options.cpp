@@ -26,7 +26,12 @@ const char* usageText()
            "  --start ORDER         start the song (and the script) at that order (0-50)\n"
            "  --end ORDER:ROW       end the show when the song reaches that position\n"
            "  --fullscreen          start in fullscreen (F11 or Alt+Enter toggles)\n"
-           "  --scale N             window size as a multiple of 320x240 (1-10, default 4)\n"
+           "  --scale N             window size as a multiple of 320x240 (1-10; default and\n"
+           "                        most: the largest that fits the screen)\n"
+           "  --audio-buffer MS     audio output buffer, 10 to 500 ms (default 120): larger\n"
+           "                        if the sound drops out\n"
+           "  --picture-delay MS    show the picture MS ms later (negative: earlier), for\n"
+           "                        outputs that do not report their delay (Bluetooth)\n"
            "  --capture OUT         headless, deterministic capture of the show:\n"
            "                          OUT.mp4 / .mkv / .webm  video with sound\n"
            "                          OUT.wav                 the sound alone\n"
@@ -41,7 +46,7 @@ const char* usageText()
            "  --help, --version\n"
            "\n"
            "Keys in the window: Esc ends the show, F11 or Alt+Enter toggles fullscreen,\n"
-           "F12 saves the current frame as a PNG.\n";
+           "F12 saves the picture (1280x960 and 320x200 PNGs) in ~/Pictures/rain.\n";
 }
 
 bool parsePosition(const std::string& text, uint16_t& position)
@@ -146,6 +151,23 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
                 return false;
             }
             o.scale = int(n);
+        } else if (a == "--audio-buffer") {
+            if (!need(v))
+                return false;
+            if (!parseNumber(v, 10, 500, n)) {
+                error = "--audio-buffer takes milliseconds, 10 to 500";
+                return false;
+            }
+            o.audioBufferMs = int(n);
+        } else if (a == "--picture-delay") {
+            if (!need(v))
+                return false;
+            bool minus = !v.empty() && v[0] == '-';
+            if (!parseNumber(minus ? v.substr(1) : v, 0, 1000, n)) {
+                error = "--picture-delay takes milliseconds, -1000 to 1000";
+                return false;
+            }
+            o.pictureDelayMs = minus ? -int(n) : int(n);
         } else if (a == "--capture") {
             if (!need(v))
                 return false;

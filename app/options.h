@@ -16,7 +16,9 @@ struct Options {
     int startOrder = 0;
     int32_t endPosition = -1;   // order << 8 | row, or -1
     bool fullscreen = false;
-    int scale = 4;
+    int scale = 0;              // 0: the largest that fits the screen
+    int audioBufferMs = 0;      // 0: the live backend's default
+    int pictureDelayMs = 0;     // live: the picture this much later (negative: earlier)
     std::string capture;        // empty: live
     uint32_t fpsNum = 60, fpsDen = 1;
     int width = 1440, height = 1080;

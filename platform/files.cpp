@@ -35,6 +35,57 @@ void put32le(uint8_t* p, uint32_t x)
 }
 }
 
+namespace {
+bool writePng(const std::string& path, uint32_t w, uint32_t h, uint8_t colourType, const std::vector<uint8_t>& raw,
+              const std::vector<uint8_t>* palette, bool tallPixels, int level)
+{
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), level) != Z_OK)
+        return false;
+    packed.resize(packedSize);
+
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr;
+    put32(ihdr, w);
+    put32(ihdr, h);
+    ihdr.insert(ihdr.end(), {8, colourType, 0, 0, 0});
+    chunk(png, "IHDR", ihdr);
+    if (palette)
+        chunk(png, "PLTE", *palette);
+    if (tallPixels) {
+        std::vector<uint8_t> phys;
+        put32(phys, 6);   // pixels per unit across
+        put32(phys, 5);   // pixels per unit down: each pixel is 1.2 times taller than wide
+        phys.push_back(0);
+        chunk(png, "pHYs", phys);
+    }
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", {});
+
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    return std::fclose(f) == 0 && ok;
+}
+}
+
+bool writeRgbPng(const std::string& path, const uint32_t* argb, uint32_t w, uint32_t h)
+{
+    std::vector<uint8_t> raw;
+    raw.reserve((3 * size_t(w) + 1) * h);
+    for (size_t i = 0; i < size_t(w) * h; i++) {
+        if (i % w == 0)
+            raw.push_back(0);   // filter: none
+        raw.push_back(uint8_t(argb[i] >> 16));
+        raw.push_back(uint8_t(argb[i] >> 8));
+        raw.push_back(uint8_t(argb[i]));
+    }
+    // Large pictures: the default level packs nearly as well, several times faster.
+    return writePng(path, w, h, 2, raw, nullptr, false, Z_DEFAULT_COMPRESSION);
+}
+
 bool writeFramePng(const std::string& path, const uint8_t* frame, const uint8_t* palette6)
 {
     const uint32_t w = 320, h = 200;
@@ -44,35 +95,10 @@ bool writeFramePng(const std::string& path, const uint8_t* frame, const uint8_t*
         raw.push_back(0);   // filter: none
         raw.insert(raw.end(), frame + y * w, frame + (y + 1) * w);
     }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9) != Z_OK)
-        return false;
-    packed.resize(packedSize);
-
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> ihdr;
-    put32(ihdr, w);
-    put32(ihdr, h);
-    ihdr.insert(ihdr.end(), {8, 3, 0, 0, 0});   // 8-bit indexed
-    chunk(png, "IHDR", ihdr);
     std::vector<uint8_t> plte(768);
     for (int i = 0; i < 768; i++)
         plte[i] = dacTo8Bit(palette6[i]);
-    chunk(png, "PLTE", plte);
-    std::vector<uint8_t> phys;
-    put32(phys, 6);   // pixels per unit across
-    put32(phys, 5);   // pixels per unit down: each pixel is 1.2 times taller than wide
-    phys.push_back(0);
-    chunk(png, "pHYs", phys);
-    chunk(png, "IDAT", packed);
-    chunk(png, "IEND", {});
-
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    return std::fclose(f) == 0 && ok;
+    return writePng(path, w, h, 3, raw, &plte, true, 9);
 }
 
 bool wavOpen(WavWriter& w, const std::string& path, uint32_t rate)

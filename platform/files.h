@@ -11,6 +11,9 @@
 // sets errno) when the file cannot be written.
 bool writeFramePng(const std::string& path, const uint8_t* frame, const uint8_t* palette6);
 
+// Writes a w x h picture of 0xAARRGGBB pixels as an 8-bit RGB PNG.
+bool writeRgbPng(const std::string& path, const uint32_t* argb, uint32_t w, uint32_t h);
+
 // Palette level 0..63 to 0..255, as a display's 6-bit DAC shows it.
 inline uint8_t dacTo8Bit(uint8_t level) { return uint8_t((level & 63) << 2 | (level & 63) >> 4); }
 

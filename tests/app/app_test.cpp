@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -133,19 +134,27 @@ TEST(App, InterruptedVideoCaptureIsPlayable)
 // Runs the live program in a real window under a virtual X display: waits
 // for its window, lets the show run a moment, presses Esc. Returns the
 // console output; `status` gets the program's exit status.
-std::string playLiveAndPressEsc(const std::string& environment, const std::string& flags, int& status)
+std::string playLiveAndPressEsc(const std::string& environment, const std::string& flags, int& status,
+                                const std::vector<std::string>& keysFirst = {})
 {
-    std::string log = (fs::path(testing::TempDir()) / "rain_live.txt").string();
+    std::string keys;
+    for (const std::string& k : keysFirst)
+        keys += "xdotool key --window \"$w\" " + k + "; sleep 0.7; ";
+    // One log per run: ctest may run several live tests at once.
+    std::string log = (fs::path(testing::TempDir()) / ("rain_live_" + std::to_string(getpid()) + ".txt")).string();
     std::string script = environment + " " + Rain + " " + flags + " --scale 1 >" + log +
                          " 2>&1 & pid=$!; "
                          "w=$(timeout 20 xdotool search --sync --name \"^rain$\" | head -1); "
-                         "sleep 1.5; xdotool key --window \"$w\" Escape; "
+                         "sleep 1.5; " + keys +
+                         "xdotool key --window \"$w\" Escape; "
                          "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
                          "kill $pid 2>/dev/null; wait $pid; echo status=$?";
     Result r = run("xvfb-run -a -s '-screen 0 1280x1024x24' sh -c '" + script + "' 2>&1");
     size_t at = r.out.find("status=");
     status = at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + 7);
-    return readFile(log);
+    std::string text = readFile(log);
+    fs::remove(log);
+    return text;
 }
 
 // No sound: Esc ends the show, and the end message closes the console output.
@@ -163,13 +172,45 @@ TEST(App, LiveWindowEndsOnEsc)
 }
 
 // Sound asked for but no audio output: one warning, then the show as usual.
+// Through ALSA with no sound card, the library's own complaints stay hidden.
 TEST(App, NoAudioOutputWarnsAndPlaysSilently)
 {
     if (!have("xvfb-run") || !have("xdotool"))
         GTEST_SKIP() << "xvfb-run and xdotool are needed";
+    for (const char* driver : {"nosuchdriver", "alsa"}) {
+        int status;
+        std::string text = playLiveAndPressEsc(std::string("PULSE_SERVER=unix:/nonexistent AUDIODEV=/nonexistent "
+                                                           "SDL_AUDIODRIVER=") + driver,
+                                               "--port 2", status);
+        EXPECT_EQ(status, 0) << text;
+        size_t warning = text.find("rain: no audio output");
+        EXPECT_NE(warning, std::string::npos) << text;
+        EXPECT_EQ(text.find("rain: no audio output", warning + 1), std::string::npos) << text;
+        EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
+        EXPECT_NE(text.find("placed ??th at harbourfest 1997 64k intro compo"), std::string::npos) << text;
+    }
+}
+
+// F12 twice: two pairs of pictures in ~/Pictures/rain, the window's 1280 x
+// 960 view and the raw frame, numbered on.
+TEST(App, ScreenshotsGoToThePicturesFolder)
+{
+    if (!have("xvfb-run") || !have("xdotool"))
+        GTEST_SKIP() << "xvfb-run and xdotool are needed";
+    fs::path home = scratch("rain_home");
+    fs::create_directories(home);
     int status;
-    std::string text = playLiveAndPressEsc("SDL_AUDIODRIVER=nosuchdriver", "--port 2", status);
+    std::string text = playLiveAndPressEsc("HOME=" + home.string() + " XDG_PICTURES_DIR= SDL_AUDIODRIVER=dummy",
+                                           "--nosound", status, {"F12", "F12"});
     EXPECT_EQ(status, 0) << text;
-    EXPECT_NE(text.find("rain: no audio output"), std::string::npos) << text;
-    EXPECT_NE(text.find("placed ??th at harbourfest 1997 64k intro compo"), std::string::npos) << text;
+    fs::path folder = home / "Pictures" / "rain";
+    for (const char* name : {"rain-0001.png", "rain-0001-320x200.png", "rain-0002.png", "rain-0002-320x200.png"}) {
+        std::string png = readFile(folder / name);
+        ASSERT_GT(png.size(), 24u) << name << "\n" << text;
+        EXPECT_EQ(png.substr(1, 3), "PNG") << name;
+    }
+    std::string big = readFile(folder / "rain-0001.png");
+    EXPECT_EQ(big.substr(16, 8), std::string("\0\0\x05\0\0\0\x03\xc0", 8)) << "1280 x 960";
+    EXPECT_NE(text.find("saved " + (folder / "rain-0001.png").string()), std::string::npos) << text;
+    fs::remove_all(home);
 }

@@ -108,8 +108,11 @@ TEST(Options, GoodCommandLines)
 {
     Options o;
     std::string error;
-    const char* a1[] = {"rain", "--port", "3", "--start", "16", "--end", "20:32", "--scale=2", "--fullscreen"};
-    ASSERT_TRUE(parseOptions(9, a1, o, error)) << error;
+    const char* a1[] = {"rain", "--port", "3", "--start", "16", "--end", "20:32", "--scale=2", "--fullscreen",
+                        "--audio-buffer", "120", "--picture-delay=-35"};
+    ASSERT_TRUE(parseOptions(12, a1, o, error)) << error;
+    EXPECT_EQ(o.audioBufferMs, 120);
+    EXPECT_EQ(o.pictureDelayMs, -35);
     EXPECT_EQ(o.port, 0x230);
     EXPECT_EQ(o.startOrder, 16);
     EXPECT_EQ(o.endPosition, 20 << 8 | 32);
@@ -138,6 +141,8 @@ TEST(Options, BadCommandLinesAreRefused)
         {"--scale", "0"},      {"--fps", "19"},       {"--fps", "30/0"},      {"--size", "640"},
         {"--size", "641x480"}, {"--shot", "1:00=x.png"},                     {"--nosound", "--port", "2"},
         {"--help=yes"},        {"--capture", "x", "--shot", "1:00"},         {"stray"},
+        {"--audio-buffer", "5"},  {"--audio-buffer", "501"}, {"--picture-delay", "--5"},
+        {"--picture-delay", "-1001"}, {"--picture-delay", "-"},
     };
     for (const auto& args : bad) {
         std::vector<const char*> argv = {"rain"};
