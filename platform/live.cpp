@@ -137,6 +137,7 @@ void toggleFullscreen()
     SDL_ShowCursor(live.fullscreen ? SDL_DISABLE : SDL_ENABLE);
 }
 
+#ifndef RAIN_TINY
 void saveScreenshot()
 {
     char name[32];
@@ -150,6 +151,7 @@ void saveScreenshot()
     else
         std::fprintf(stderr, "rain: cannot save %s\n", name);
 }
+#endif
 
 void pollEvents()
 {
@@ -164,8 +166,10 @@ void pollEvents()
             else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
                 if (k == SDLK_F11 || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))
                     toggleFullscreen();
+#ifndef RAIN_TINY   // the 64k build has no picture writer
                 else if (k == SDLK_F12 || k == SDLK_PRINTSCREEN)
                     saveScreenshot();
+#endif
             }
         }
     }

@@ -1,0 +1,53 @@
+// rain64: the live show alone, small enough to pack into 64 KiB. It asks the
+// prompt's question, plays in a window and prints the end message; the blocks
+// of data it can make itself are made here at start-up instead of stored.
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "platform/live.h"
+#include "platform/platform.h"
+#include "platform/terminal.h"
+#include "startup/program.h"
+#include "tiny/generate.h"
+
+namespace {
+void onInterrupt(int)
+{
+    EscapeFlag.store(1);
+    terminalInterrupted();
+}
+
+void writeConsole(const char* text, int length)
+{
+    if (write(1, text, size_t(length)) < 0) {
+        // A closed output changes nothing for the show.
+    }
+}
+}
+
+int main()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    setConsoleHooks(writeConsole, terminalReadKey);
+
+    generateData();
+    // RAIN64_DUMP=DIR writes the blocks made at start-up, to compare them
+    // with the stored ones.
+    if (const char* dir = std::getenv("RAIN64_DUMP"))
+        return dumpGeneratedData(dir) ? 0 : 1;
+
+    LiveConfig config;
+    std::string error;
+    if (!liveBegin(config, error)) {
+        std::fprintf(stderr, "rain64: %s\n", error.c_str());
+        return 1;
+    }
+    programMain(ProgramSettings{});
+    liveEnd();
+    terminalRestore();
+    return 0;
+}
