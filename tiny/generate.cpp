@@ -1,15 +1,18 @@
-// The song's sample block, synthesised at start-up by the song builder's own
+// The blocks rain64 makes instead of storing. The two full-screen city
+// images are drawn by the picture builder's own code. The song's sample block is synthesised at start-up by the song builder's own
 // synthesis code from the instruments' settings (a table made by songparams),
 // and laid into the stored module's zeroed sample space exactly as the song
 // builder stores it: each sample at its card address, the whole block delta
 // coded.
 #include "tiny/generate.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "data/data.h"
+#include "tools/art/city.h"
 #include "tools/songbuild/songbuild.h"
 
 namespace {
@@ -34,7 +37,15 @@ struct Generated {
 };
 const Generated GeneratedBlocks[] = {
     {"song.mod", DataSong, DataSongEnd},
+    {"image1.bin", DataImage1, DataImage1End},
+    {"image2.bin", DataImage2, DataImage2End},
 };
+
+void drawImage(std::vector<uint8_t> (*build)(), uint8_t* to, const uint8_t* end)
+{
+    std::vector<uint8_t> image = build();
+    std::memcpy(to, image.data(), std::min(image.size(), size_t(end - to)));
+}
 
 void synthesiseSamples()
 {
@@ -69,6 +80,8 @@ void synthesiseSamples()
 void generateData()
 {
     synthesiseSamples();
+    drawImage(buildImage1, DataImage1, DataImage1End);
+    drawImage(buildImage2, DataImage2, DataImage2End);
 }
 
 bool dumpGeneratedData(const char* dir)

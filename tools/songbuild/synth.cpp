@@ -2,6 +2,7 @@
 // multiplications and divisions are used (with our own sine, exponential and
 // logarithm), so every run on every machine gives the same bytes.
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 #include "base/arith.h"
@@ -58,6 +59,14 @@ struct Noise {
     }
 };
 
+#ifdef RAIN_TINY
+// Built into the packed show, which synthesises only settings the song
+// builder has already accepted: no checks, no messages, no exceptions.
+constexpr bool CheckSettings = false;
+#else
+constexpr bool CheckSettings = true;
+#endif
+
 // Reads an instrument's synthesis parameters and rejects the ones its synth
 // does not know. Names are plain C strings and the lookups and checks are out
 // of line, so that each use in the synths below stays a plain call.
@@ -68,29 +77,35 @@ struct Params {
 
     [[noreturn]] __attribute__((noinline)) void fail(int line, const std::string& reason) const
     {
+#ifdef RAIN_TINY
+        (void)line, (void)reason;
+        std::abort();
+#else
         throw SourceError{song.file + ":" + std::to_string(line) + ": " + reason};
+#endif
     }
     __attribute__((noinline)) double get(const char* name, double fallback, double lo, double hi)
     {
-        known.insert(name);
+        if (CheckSettings)
+            known.insert(name);
         auto it = ins.params.find(name);
         if (it == ins.params.end())
             return fallback;
-        if (!(it->second >= lo && it->second <= hi))
+        if (CheckSettings && !(it->second >= lo && it->second <= hi))
             fail(ins.paramLines.at(name), "parameter '" + std::string(name) + "' must lie in " +
                                               std::to_string(lo) + ".." + std::to_string(hi));
         return it->second;
     }
     __attribute__((noinline)) double need(const char* name, double lo, double hi)
     {
-        if (!ins.params.count(name))
+        if (CheckSettings && !ins.params.count(name))
             fail(ins.line, "instrument '" + ins.name + "' needs the parameter '" + name + "'");
         return get(name, 0.0, lo, hi);
     }
     void checkUnknown() const
     {
         for (const auto& [name, value] : ins.params)
-            if (!known.count(name))
+            if (CheckSettings && !known.count(name))
                 fail(ins.paramLines.at(name), "synth '" + ins.synth + "' has no parameter '" + name + "'");
     }
 };
@@ -101,7 +116,7 @@ int16_t pitchOffsetFor(Params& p, double rate, double note)
 {
     double o = 3072.0 * mathLog2(rate / BaseRate) + 256.0 * (49.0 - note);
     int32_t v = roundToInt(o);
-    if (v < -32768 || v > 32767)
+    if (CheckSettings && (v < -32768 || v > 32767))
         p.fail(p.ins.line, "pitch offset out of range");
     return int16_t(v);
 }
@@ -321,7 +336,7 @@ Sample synthLead(Params& p)
     double bright0 = p.get("bright0", 0.0, 0.0, 4.0);
     double bright1 = p.get("bright1", 0.2, 0.0, 4.0);
     double note = p.need("pitch", 1.0, 96.0);
-    if (2 * harmonics >= cycle)
+    if (CheckSettings && 2 * harmonics >= cycle)
         p.fail(p.ins.line, "a cycle of " + std::to_string(cycle) + " cannot hold " + std::to_string(harmonics) +
                                " harmonics");
     size_t attack = size_t(attackCycles) * size_t(cycle);
@@ -355,9 +370,9 @@ Sample synthPad(Params& p)
     double detune = p.get("detune", 0.5, 0.0, 2.0);
     double note = p.need("pitch", 1.0, 96.0);
     Noise noise{uint32_t(p.get("seed", 7.0, 0.0, 65535.0))};
-    if (repeats % 2)
+    if (CheckSettings && repeats % 2)
         p.fail(p.ins.line, "the pad's repeats must be even (the fifth needs whole loop cycles)");
-    if (3 * harmonics >= cycle)
+    if (CheckSettings && 3 * harmonics >= cycle)
         p.fail(p.ins.line, "the pad's cycle is too short for its harmonics");
     uint64_t length = uint64_t(cycle) * uint64_t(repeats);
     struct Partial {
