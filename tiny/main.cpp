@@ -3,6 +3,7 @@
 // of data it can make itself are made here at start-up instead of stored.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -46,7 +47,11 @@ int main()
         std::fprintf(stderr, "rain64: %s\n", error.c_str());
         return 1;
     }
-    programMain(ProgramSettings{});
+    // RAIN64_START=ORDER starts the song, and so the script, at that order.
+    ProgramSettings settings;
+    if (const char* start = std::getenv("RAIN64_START"))
+        settings.startOrder = std::atoi(start) & 63;
+    programMain(settings);
     liveEnd();
     terminalRestore();
     return 0;
