@@ -31,8 +31,10 @@ double mathAtan2(double y, double x);
 
 // e^x, log2(x) and x^y in the same plain double arithmetic (and ldexp, frexp
 // and floor, which are exact): Taylor series after reducing the argument by
-// powers of two. Within a few ulp; mathExp(x) is 0 below -700, mathLog2 wants
-// x > 0, mathPow(x, y) wants x >= 0 (0^y is 0).
+// powers of two. The argument reduction uses ln 2 rounded to one double, so
+// the relative error of mathExp grows with |x| (a few ulp plus about |x|
+// ulp); mathLog2 is within 1e-14 relative. mathExp(x) is 0 below -700,
+// mathLog2 wants x > 0, mathPow(x, y) wants x >= 0 (0^y is 0).
 double mathExp(double x);
 double mathLog2(double x);
 double mathPow(double x, double y);
