@@ -321,7 +321,12 @@ const PlatformBackend liveBackend = {setLiveVideoMode, uploadLivePalette, liveWa
 bool liveBegin(const LiveConfig& config, std::string& error)
 {
     live.config = config;
-    const char* noDisplay = "cannot open a window (no display found); to render the show without a display use --capture";
+#ifdef RAIN_TINY   // no capture mode to point to
+#define RAIN_CAPTURE_HINT ""
+#else
+#define RAIN_CAPTURE_HINT "; to render the show without a display use --capture"
+#endif
+    const char* noDisplay = "cannot open a window (no display found)" RAIN_CAPTURE_HINT;
     auto unset = [](const char* name) { const char* v = std::getenv(name); return !v || !*v; };
     if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("SDL_VIDEODRIVER")) {
         error = noDisplay;
@@ -330,7 +335,7 @@ bool liveBegin(const LiveConfig& config, std::string& error)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot open a window (") + SDL_GetError() +
-                "); to render the show without a display use --capture";
+                ")" RAIN_CAPTURE_HINT;
         return false;
     }
     // Without a display SDL falls back to drivers that draw nowhere; a show

@@ -2,6 +2,7 @@
 // prompt's question, plays in a window and prints the end message; the blocks
 // of data it can make itself are made here at start-up instead of stored.
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,10 +15,18 @@
 #include "tiny/generate.h"
 
 namespace {
+volatile sig_atomic_t interrupts = 0;
+
 void onInterrupt(int)
 {
+    // First Ctrl+C: end the show as Esc would; a second one leaves at once.
+    interrupts = interrupts + 1;
     EscapeFlag.store(1);
     terminalInterrupted();
+    if (interrupts > 1) {
+        terminalRestore();
+        _exit(130);
+    }
 }
 
 void writeConsole(const char* text, int length)
@@ -30,6 +39,11 @@ void writeConsole(const char* text, int length)
 
 int main()
 {
+    // A closed standard descriptor would be handed to the display connection
+    // and read as keys: keep them taken.
+    for (int fd = 0; fd <= 2; fd++)
+        if (fcntl(fd, F_GETFD) == -1)
+            open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
