@@ -63,8 +63,11 @@ int main()
     }
     // RAIN64_START=ORDER starts the song, and so the script, at that order.
     ProgramSettings settings;
-    if (const char* start = std::getenv("RAIN64_START"))
-        settings.startOrder = std::atoi(start) & 63;
+    if (const char* start = std::getenv("RAIN64_START")) {
+        int order = std::atoi(start);
+        if (order > 0 && order <= 50)
+            settings.startOrder = order;
+    }
     programMain(settings);
     liveEnd();
     terminalRestore();
