@@ -246,6 +246,8 @@ double mathExp(double x)
 {
     if (x < -700.0)
         return 0.0;
+    if (!(x < 710.0))   // overflow, or NaN
+        return x * 2.0 + 0x1p1023 * 2.0;
     double k = std::floor(x / Ln2 + 0.5);
     double r = x - k * Ln2;
     double term = 1.0, sum = 1.0;

@@ -184,6 +184,8 @@ TEST(MathLib, ExponentialLogarithmAndPower)
     }
     EXPECT_EQ(mathExp(0.0), 1.0);
     EXPECT_EQ(mathExp(-800.0), 0.0);
+    EXPECT_EQ(mathExp(1e10), std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(mathExp(std::numeric_limits<double>::quiet_NaN())));
     EXPECT_EQ(mathLog2(1.0), 0.0);
     EXPECT_EQ(mathLog2(0.25), -2.0);
     EXPECT_EQ(mathPow(0.0, 5.0), 0.0);
