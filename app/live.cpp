@@ -45,7 +45,9 @@ struct Live {
     uint8_t lastFrame[64000] = {};
     bool fullscreen = false;
     uint64_t lastPresent = 0;
-    std::thread saver;
+#ifndef RAIN_TINY
+    std::thread saver;   // writes an F12 screenshot
+#endif
 
     Output output = Output::None;
     SDL_AudioDeviceID audio = 0;
@@ -230,6 +232,7 @@ void toggleFullscreen()
     SDL_ShowCursor(live.fullscreen ? SDL_DISABLE : SDL_ENABLE);
 }
 
+#ifndef RAIN_TINY   // the 64k build has no picture writer
 // F12: the picture as the window shows it (4:3, 1280 x 960) and the raw
 // 320 x 200 frame, written on a thread of their own so the show does not stop.
 void saveScreenshot()
@@ -255,6 +258,7 @@ void saveScreenshot()
             std::fprintf(stderr, "rain: cannot save %s: %s\n", big.c_str(), std::strerror(errno));
     });
 }
+#endif
 
 void pollEvents()
 {
@@ -269,8 +273,10 @@ void pollEvents()
             else if (e.type == SDL_KEYDOWN && !e.key.repeat) {
                 if (k == SDLK_F11 || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))
                     toggleFullscreen();
+#ifndef RAIN_TINY
                 else if (k == SDLK_F12 || k == SDLK_PRINTSCREEN)
                     saveScreenshot();
+#endif
             }
         }
     }
@@ -284,9 +290,11 @@ void pollEvents()
 
 void destroyWindow()
 {
+#ifndef RAIN_TINY
     // A screenshot being written finishes (and says so) before the window goes.
     if (live.saver.joinable())
         live.saver.join();
+#endif
     if (live.texture)
         SDL_DestroyTexture(live.texture);
     if (live.renderer)
@@ -470,7 +478,12 @@ bool liveBegin(const LiveConfig& config, std::string& error)
 {
     live.config = config;
     live.bufferMs = config.audioBufferMs > 0 ? config.audioBufferMs : DefaultAudioBufferMs;
-    const char* noDisplay = "cannot open a window (no display found); to render the show without a display use --capture";
+#ifdef RAIN_TINY   // no capture mode to point to
+#define RAIN_CAPTURE_HINT ""
+#else
+#define RAIN_CAPTURE_HINT "; to render the show without a display use --capture"
+#endif
+    const char* noDisplay = "cannot open a window (no display found)" RAIN_CAPTURE_HINT;
     auto unset = [](const char* name) { const char* v = std::getenv(name); return !v || !*v; };
     if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("SDL_VIDEODRIVER")) {
         error = noDisplay;
@@ -479,7 +492,7 @@ bool liveBegin(const LiveConfig& config, std::string& error)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot open a window (") + SDL_GetError() +
-                "); to render the show without a display use --capture";
+                ")" RAIN_CAPTURE_HINT;
         return false;
     }
     // Without a display SDL falls back to drivers that draw nowhere; a show
@@ -498,6 +511,7 @@ bool liveBegin(const LiveConfig& config, std::string& error)
 
 void liveEnd()
 {
+#ifndef RAIN_TINY   // the measuring aid stays out of the 64k build
     if (std::getenv("RAIN_LIVE_STATS") && live.frames > 1) {
         if (live.requests)
             std::fprintf(stderr, "rain: sound rendered %.1f ms at a time\n",
@@ -509,9 +523,8 @@ void liveEnd()
                      double(live.leadSum) / double(live.frames) / 1000.0,
                      live.latencyCount ? double(live.latencySum) / double(live.latencyCount) / 1000.0 : 0.0);
     }
+#endif
     stopLiveClock();
-    if (live.saver.joinable())
-        live.saver.join();
     destroyWindow();
     setPlatformBackend(nullptr);
     SDL_Quit();

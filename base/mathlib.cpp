@@ -237,3 +237,44 @@ double mathAtan2(double y, double x)
     }
     return yNegative ? -r : r;
 }
+
+namespace {
+constexpr double Ln2 = 0.69314718055994530942;
+}
+
+double mathExp(double x)
+{
+    if (x < -700.0)
+        return 0.0;
+    if (!(x < 710.0))   // overflow, or NaN
+        return x * 2.0 + 0x1p1023 * 2.0;
+    double k = std::floor(x / Ln2 + 0.5);
+    double r = x - k * Ln2;
+    double term = 1.0, sum = 1.0;
+    for (int n = 1; n <= 14; ++n) {
+        term = term * r / double(n);
+        sum += term;
+    }
+    return std::ldexp(sum, int(k));
+}
+
+double mathLog2(double x)
+{
+    int e = 0;
+    double m = std::frexp(x, &e) * 2.0;   // 1 <= m < 2
+    e -= 1;
+    double s = (m - 1.0) / (m + 1.0), s2 = s * s;
+    double term = s, sum = 0.0;
+    for (int n = 1; n <= 41; n += 2) {
+        sum += term / double(n);
+        term *= s2;
+    }
+    return double(e) + 2.0 * sum / Ln2;
+}
+
+double mathPow(double x, double y)
+{
+    if (x <= 0.0)
+        return 0.0;
+    return mathExp(y * mathLog2(x) * Ln2);
+}

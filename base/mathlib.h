@@ -28,3 +28,14 @@ double mathCos(double x);
 // signed zeros and infinities: mathAtan2(+-0, +0) = +-0, mathAtan2(+-0, -0) =
 // +-pi, mathAtan2(y, +-0) = +-pi/2 for y != 0. NaN in either gives NaN.
 double mathAtan2(double y, double x);
+
+// e^x, log2(x) and x^y in the same plain double arithmetic (and ldexp, frexp
+// and floor, which are exact): Taylor series after reducing the argument by
+// powers of two. The argument reduction uses ln 2 rounded to one double, so
+// the relative error of mathExp grows with |x| (a few ulp plus about |x|
+// ulp); mathLog2 is within 1e-14 relative. mathExp(x) is 0 below -700 and
+// infinity from 710 on (NaN stays NaN),
+// mathLog2 wants x > 0, mathPow(x, y) wants x >= 0 (0^y is 0).
+double mathExp(double x);
+double mathLog2(double x);
+double mathPow(double x, double y);

@@ -168,3 +168,25 @@ TEST(MathLib, ArcTangentSpecialPoints)
     EXPECT_TRUE(std::isnan(mathAtan2(std::nan(""), 1.0)));
     EXPECT_TRUE(std::isnan(mathAtan2(1.0, std::nan(""))));
 }
+
+// Exponential, logarithm and power over the ranges the picture and sound
+// builders use (decays, gamma, frequencies), and their edges.
+TEST(MathLib, ExponentialLogarithmAndPower)
+{
+    Sequence s{7};
+    for (int i = 0; i < 20000; i++) {
+        double x = s.uniform(-60.0, 40.0);
+        EXPECT_NEAR(mathExp(x), std::exp(x), std::exp(x) * (4.0 + std::fabs(x)) * 0x1p-52) << x;
+        double y = std::ldexp(s.uniform(1.0, 2.0), int(s.next() % 80) - 40);
+        EXPECT_NEAR(mathLog2(y), std::log2(y), 1e-14 * std::max(1.0, std::fabs(std::log2(y)))) << y;
+        double b = s.uniform(0.0, 1.0), e = s.uniform(0.0, 6.0);
+        EXPECT_NEAR(mathPow(b, e), std::pow(b, e), 1e-13 * std::pow(b, e) + 1e-300) << b << " " << e;
+    }
+    EXPECT_EQ(mathExp(0.0), 1.0);
+    EXPECT_EQ(mathExp(-800.0), 0.0);
+    EXPECT_EQ(mathExp(1e10), std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(mathExp(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ(mathLog2(1.0), 0.0);
+    EXPECT_EQ(mathLog2(0.25), -2.0);
+    EXPECT_EQ(mathPow(0.0, 5.0), 0.0);
+}

@@ -86,8 +86,10 @@ inline double smin(double a, double b, double k)
 inline double ssub(double d, double cut, double k) { return -smin(-d, cut, k); }
 
 // --- hashing and noise ---
+// (Always inlined: the pictures call them millions of times, also in a
+// build made for size.)
 
-inline uint32_t hash32(uint32_t x)
+[[gnu::always_inline]] inline uint32_t hash32(uint32_t x)
 {
     x ^= x >> 16;
     x *= 0x7feb352dU;
@@ -96,12 +98,12 @@ inline uint32_t hash32(uint32_t x)
     x ^= x >> 16;
     return x;
 }
-inline uint32_t hash3(int32_t x, int32_t y, int32_t z, uint32_t seed)
+[[gnu::always_inline]] inline uint32_t hash3(int32_t x, int32_t y, int32_t z, uint32_t seed)
 {
     return hash32(uint32_t(x) * 0x8da6b343U ^ hash32(uint32_t(y) * 0xd8163841U ^ hash32(uint32_t(z) * 0xcb1ab31fU ^ seed)));
 }
 // Uniform value in [0, 1) from integer lattice coordinates.
-inline double hashUnit(int32_t x, int32_t y, int32_t z, uint32_t seed)
+[[gnu::always_inline]] inline double hashUnit(int32_t x, int32_t y, int32_t z, uint32_t seed)
 {
     return double(hash3(x, y, z, seed) >> 8) * (1.0 / 16777216.0);
 }

@@ -1,9 +1,19 @@
 #include "tools/art/city.h"
 
+#include "base/mathlib.h"
 #include "tools/art/canvas.h"
 #include "tools/art/march.h"
 
+// The city is also drawn at start-up by the packed program, so it uses only
+// the program's own exponential, power and sine: the same bytes everywhere.
 namespace {
+
+// Tangent of half a vertical field of view given in degrees.
+double tanHalfFov(double degrees)
+{
+    double a = degrees * (3.14159265358979323846 / 360.0);
+    return mathSin(a) / mathCos(a);
+}
 
 // How the blocks are laid out: one block per unit cell, streets between.
 struct CityPlan {
@@ -163,7 +173,7 @@ void addRain(Canvas& c, uint32_t seed, int count, double slant, double minLen, d
             if (ix < 0 || iy < 0 || ix + 1 >= c.width || iy >= c.height)
                 continue;
             // Fade in and out along the streak, spread across two columns.
-            double along = std::sin(3.14159265358979 * (j + 0.5) / steps);
+            double along = mathSin(3.14159265358979 * (j + 0.5) / steps);
             double fx = px - ix;
             for (int e = 0; e < 2; e++) {
                 int xx = ix + e;
@@ -183,7 +193,7 @@ std::vector<uint8_t> buildImage1()
 {
     const int ss = 3, w = FullWidth * ss, h = FullHeight * ss;
     CityPlan plan{0x5eed1u, 0, -1000, 2000, 1.0, 1.0};
-    Camera cam = lookAt({0.5, 0.55, -2.0}, {0.5, 0.75, 10.0}, 50.0, double(FullWidth) / FullHeight);
+    Camera cam = lookAtTan({0.5, 0.55, -2.0}, {0.5, 0.75, 10.0}, tanHalfFov(50.0), double(FullWidth) / FullHeight);
     const Vec3 sun = normalize(Vec3{-0.6, 0.5, -0.4});
     const double fog = 0.11;
     Canvas big = makeCanvas(w, h, 1.0);
@@ -219,9 +229,9 @@ std::vector<uint8_t> buildImage1()
                 Hit rh = traceCity(plan, q, r, 60.0);
                 double refl = self(rh, q + r * rh.t, r, false, self);
                 double rt = rh.kind == Miss ? 60.0 : rh.t;
-                refl = mix(refl, 1.0, 1.0 - std::exp(-rt * fog));
+                refl = mix(refl, 1.0, 1.0 - mathExp(-rt * fog));
                 double cosi = clamp01(-dot(rd, n));
-                double fresnel = 0.25 + 0.75 * std::pow(1.0 - cosi, 5.0);
+                double fresnel = 0.25 + 0.75 * mathPow(1.0 - cosi, 5.0);
                 double k = mix(0.35 + fresnel * 0.45, 0.85, puddle);
                 v = mix(base, refl, k);
             }
@@ -240,7 +250,7 @@ std::vector<uint8_t> buildImage1()
             }
             Vec3 p = cam.position + rd * hit.t;
             double v = surface(hit, p, rd, true, surface);
-            big.pixels[idx] = mix(v, 1.0, 1.0 - std::exp(-hit.t * fog));
+            big.pixels[idx] = mix(v, 1.0, 1.0 - mathExp(-hit.t * fog));
         }
     addRain(big, 0x4a1u, 700, 0.18, 10, 30, 0.85, 0.35, &sky);
 
@@ -264,14 +274,14 @@ std::vector<uint8_t> buildImage2()
 {
     const int ss = 3, w = FullWidth * ss, h = FullHeight * ss;
     CityPlan plan{0xc17e5u, 1000000, 4, 6, 0.9, 2.0};
-    Camera cam = lookAt({0.0, 0.3, -10.0}, {0.0, 1.25, 14.0}, 36.0, double(FullWidth) / FullHeight);
+    Camera cam = lookAtTan({0.0, 0.3, -10.0}, {0.0, 1.25, 14.0}, tanHalfFov(36.0), double(FullWidth) / FullHeight);
     const double haze = 0.03;
     // The quay along the shore, with a row of lamps on its edge.
     const double quayZ = plan.shore + 0.05, lampY = 0.22, lampGap = 0.6;
 
     auto skyLevel = [&](Vec3 rd) {
         double e = clamp01(rd.y * 2.5);
-        double glow = 0.3 * std::exp(-e * 3.5);
+        double glow = 0.3 * mathExp(-e * 3.5);
         double k = 3.0 / (rd.y + 0.12);   // clouds on a plane above the city
         double cloud = fbm2(rd.x * k * 0.5, rd.z * k * 0.25, 5, 33);
         return 0.03 + glow * (0.5 + cloud) + 0.08 * smoothstep(0.45, 0.8, cloud);
@@ -298,7 +308,7 @@ std::vector<uint8_t> buildImage2()
         double lx = (std::floor(q.x / lampGap) + 0.5) * lampGap;
         double dx = (q.x - lx) / t, dy = (q.y - lampY) / t;   // angular distance
         double d = std::sqrt(dx * dx + dy * dy);
-        return 1.2 * std::exp(-(d * d) / (0.0016 * 0.0016)) + 0.2 * std::exp(-d / 0.006);
+        return 1.2 * mathExp(-(d * d) / (0.0016 * 0.0016)) + 0.2 * mathExp(-d / 0.006);
     };
     auto scene = [&](Vec3 ro, Vec3 rd, Hit& hit) -> double {
         hit = traceCity(plan, ro, rd, 120.0);
@@ -339,17 +349,17 @@ std::vector<uint8_t> buildImage2()
                     Vec3 r = reflect(rd, n);
                     Hit rh;
                     refl += scene(p + r * 0.001, r, rh) * (1.0 / 6.0);
-                    fresnel += (0.3 + 0.7 * std::pow(1.0 - clamp01(-dot(rd, n)), 5.0)) * (1.0 / 6.0);
+                    fresnel += (0.3 + 0.7 * mathPow(1.0 - clamp01(-dot(rd, n)), 5.0)) * (1.0 / 6.0);
                 }
                 v = 0.01 + 1.3 * clampTo(refl, 0.0, 1.5) * fresnel;
             }
             if (hit.kind != Miss)
-                v = mix(v, 0.16, 1.0 - std::exp(-hit.t * haze));
+                v = mix(v, 0.16, 1.0 - mathExp(-hit.t * haze));
             big.pixels[size_t(y) * size_t(w) + size_t(x)] = v;
         }
     addRain(big, 0x9b2u, 500, 0.12, 10, 30, 0.35, 0.22, nullptr);
     Canvas small = downsample(big, ss);
     for (double& v : small.pixels)
-        v = std::pow(clamp01(v), 0.85);
+        v = mathPow(clamp01(v), 0.85);
     return quantise(small, 63, false);
 }

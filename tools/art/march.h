@@ -10,16 +10,23 @@ struct Camera {
     double aspect;          // width / height
 };
 
-inline Camera lookAt(Vec3 position, Vec3 target, double verticalFovDegrees, double aspect)
+// The camera at position looking at target, given the tangent of half its
+// vertical field of view.
+inline Camera lookAtTan(Vec3 position, Vec3 target, double tanHalfHeight, double aspect)
 {
     Camera c;
     c.position = position;
     c.forward = normalize(target - position);
     c.right = normalize(cross(c.forward, Vec3{0, 1, 0}));
     c.up = cross(c.right, c.forward);
-    c.tanHalfHeight = std::tan(verticalFovDegrees * (3.14159265358979323846 / 360.0));
+    c.tanHalfHeight = tanHalfHeight;
     c.aspect = aspect;
     return c;
+}
+
+inline Camera lookAt(Vec3 position, Vec3 target, double verticalFovDegrees, double aspect)
+{
+    return lookAtTan(position, target, std::tan(verticalFovDegrees * (3.14159265358979323846 / 360.0)), aspect);
 }
 
 // Ray direction through the image point (sx, sy), both in 0..1 from the top-left.

@@ -2,9 +2,11 @@
 // multiplications and divisions are used (with our own sine, exponential and
 // logarithm), so every run on every machine gives the same bytes.
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 #include "base/arith.h"
+#include "base/mathlib.h"
 #include "tools/songbuild/songbuild.h"
 
 namespace songbuild {
@@ -35,34 +37,6 @@ double sinTurns(double turns)
     return sum;
 }
 
-double expApprox(double x)
-{
-    if (x < -700.0)
-        return 0.0;
-    double k = std::floor(x / Ln2 + 0.5);
-    double r = x - k * Ln2;
-    double term = 1.0, sum = 1.0;
-    for (int n = 1; n <= 14; ++n) {
-        term = term * r / double(n);
-        sum += term;
-    }
-    return std::ldexp(sum, int(k));
-}
-
-double log2Approx(double x)
-{
-    int e = 0;
-    double m = std::frexp(x, &e) * 2.0;   // 1 <= m < 2
-    e -= 1;
-    double s = (m - 1.0) / (m + 1.0), s2 = s * s;
-    double term = s, sum = 0.0;
-    for (int n = 1; n <= 41; n += 2) {
-        sum += term / double(n);
-        term *= s2;
-    }
-    return double(e) + 2.0 * sum / Ln2;
-}
-
 double softClip(double x)
 {
     if (x >= 3.0)
@@ -73,7 +47,7 @@ double softClip(double x)
     return x * (27.0 + x2) / (27.0 + 9.0 * x2);
 }
 
-double noteFrequency(double note) { return 440.0 * expApprox((note - 58.0) / 12.0 * Ln2); }
+double noteFrequency(double note) { return 440.0 * mathExp((note - 58.0) / 12.0 * Ln2); }
 
 // Uniform noise in [-1, 1) from a 32-bit linear congruential generator.
 struct Noise {
@@ -85,37 +59,53 @@ struct Noise {
     }
 };
 
-// Reads an instrument's synthesis parameters and rejects the ones its synth does not know.
+#ifdef RAIN_TINY
+// Built into the packed show, which synthesises only settings the song
+// builder has already accepted: no checks, no messages, no exceptions.
+constexpr bool CheckSettings = false;
+#else
+constexpr bool CheckSettings = true;
+#endif
+
+// Reads an instrument's synthesis parameters and rejects the ones its synth
+// does not know. Names are plain C strings and the lookups and checks are out
+// of line, so that each use in the synths below stays a plain call.
 struct Params {
     const Song& song;
     const Instrument& ins;
     std::set<std::string> known;
 
-    [[noreturn]] void fail(int line, const std::string& reason) const
+    [[noreturn]] __attribute__((noinline)) void fail(int line, const std::string& reason) const
     {
+#ifdef RAIN_TINY
+        (void)line, (void)reason;
+        std::abort();
+#else
         throw SourceError{song.file + ":" + std::to_string(line) + ": " + reason};
+#endif
     }
-    double get(const std::string& name, double fallback, double lo, double hi)
+    __attribute__((noinline)) double get(const char* name, double fallback, double lo, double hi)
     {
-        known.insert(name);
+        if (CheckSettings)
+            known.insert(name);
         auto it = ins.params.find(name);
         if (it == ins.params.end())
             return fallback;
-        if (!(it->second >= lo && it->second <= hi))
-            fail(ins.paramLines.at(name), "parameter '" + name + "' must lie in " + std::to_string(lo) + ".." +
-                                              std::to_string(hi));
+        if (CheckSettings && !(it->second >= lo && it->second <= hi))
+            fail(ins.paramLines.at(name), "parameter '" + std::string(name) + "' must lie in " +
+                                              std::to_string(lo) + ".." + std::to_string(hi));
         return it->second;
     }
-    double need(const std::string& name, double lo, double hi)
+    __attribute__((noinline)) double need(const char* name, double lo, double hi)
     {
-        if (!ins.params.count(name))
+        if (CheckSettings && !ins.params.count(name))
             fail(ins.line, "instrument '" + ins.name + "' needs the parameter '" + name + "'");
         return get(name, 0.0, lo, hi);
     }
     void checkUnknown() const
     {
         for (const auto& [name, value] : ins.params)
-            if (!known.count(name))
+            if (CheckSettings && !known.count(name))
                 fail(ins.paramLines.at(name), "synth '" + ins.synth + "' has no parameter '" + name + "'");
     }
 };
@@ -124,9 +114,9 @@ struct Params {
 // `note` sound at the right pitch for every note played.
 int16_t pitchOffsetFor(Params& p, double rate, double note)
 {
-    double o = 3072.0 * log2Approx(rate / BaseRate) + 256.0 * (49.0 - note);
+    double o = 3072.0 * mathLog2(rate / BaseRate) + 256.0 * (49.0 - note);
     int32_t v = roundToInt(o);
-    if (v < -32768 || v > 32767)
+    if (CheckSettings && (v < -32768 || v > 32767))
         p.fail(p.ins.line, "pitch offset out of range");
     return int16_t(v);
 }
@@ -183,8 +173,8 @@ std::vector<double> sweptDrum(Params& p, const OneShot& s, double f0, double f1,
     double phase = 0.0;
     for (size_t i = 0; i < s.length; ++i) {
         double t = double(i) / s.rate;
-        double f = end + (start - end) * expApprox(-t / sweepTime);
-        double v = sinTurns(phase) * expApprox(-t / decayTime) + click * noise.next() * expApprox(-t / 0.002);
+        double f = end + (start - end) * mathExp(-t / sweepTime);
+        double v = sinTurns(phase) * mathExp(-t / decayTime) + click * noise.next() * mathExp(-t / 0.002);
         x[i] = softClip(v * drive);
         phase += f / s.rate;
         phase -= std::floor(phase);
@@ -219,7 +209,7 @@ Sample synthSnare(Params& p)
         double bright = n - 0.5 * previous;
         previous = n;
         double body = sinTurns(tone * t) + 0.5 * sinTurns(tone * 1.74 * t);
-        x[i] = softClip(toneMix * body * expApprox(-t / toneDecay) + noiseMix * bright * expApprox(-t / noiseDecay));
+        x[i] = softClip(toneMix * body * mathExp(-t / toneDecay) + noiseMix * bright * mathExp(-t / noiseDecay));
     }
     fadeTail(x, 0.1);
     Sample out;
@@ -238,7 +228,7 @@ Sample synthNoise(Params& p, bool crash)
     Noise noise{uint32_t(p.get("seed", 3.0, 0.0, 65535.0))};
     std::vector<double> x(s.length);
     double a = 0.0, b = 0.0;
-    double endLevel = expApprox(-double(loopStart) / s.rate / decay);
+    double endLevel = mathExp(-double(loopStart) / s.rate / decay);
     for (size_t i = 0; i < s.length; ++i) {
         double t = double(i) / s.rate;
         double n = noise.next();
@@ -247,9 +237,9 @@ Sample synthNoise(Params& p, bool crash)
         a = n;
         double level;
         if (!crash)
-            level = expApprox(-t / decay);
+            level = mathExp(-t / decay);
         else if (i < loopStart)
-            level = tail + (1.0 - tail) * (expApprox(-t / decay) - endLevel) / (1.0 - endLevel);
+            level = tail + (1.0 - tail) * (mathExp(-t / decay) - endLevel) / (1.0 - endLevel);
         else
             level = tail;
         x[i] = high * level;
@@ -289,12 +279,12 @@ Sample synthBass(Params& p)
     std::vector<double> x(s.length);
     for (size_t i = 0; i < s.length; ++i) {
         double t = double(i) / s.rate;
-        double tilt = bright1 + (bright0 - bright1) * expApprox(-t / brightTime);
+        double tilt = bright1 + (bright0 - bright1) * mathExp(-t / brightTime);
         double v = 0.0;
         for (int k = 1; k <= harmonics && double(k) * f < 0.45 * s.rate; ++k)
-            v += expApprox(-double(k - 1) * tilt) / double(k) * sinTurns(double(k) * f * t);
+            v += mathExp(-double(k - 1) * tilt) / double(k) * sinTurns(double(k) * f * t);
         double attack = std::fmin(1.0, t / 0.003);
-        x[i] = softClip(v * drive) * attack * expApprox(-t / decay);
+        x[i] = softClip(v * drive) * attack * mathExp(-t / decay);
     }
     fadeTail(x, 0.15);
     Sample out;
@@ -323,7 +313,7 @@ Sample synthPluck(Params& p, bool chord)
             double fc = f * ratios[c];
             for (int k = 1; k <= harmonics && double(k) * fc < 0.45 * s.rate; ++k) {
                 double d = decay / (1.0 + damping * double((k - 1) * (k - 1)) / double(harmonics * harmonics));
-                v += levels[c] / double(k) * expApprox(-t / d) * sinTurns(double(k) * fc * t);
+                v += levels[c] / double(k) * mathExp(-t / d) * sinTurns(double(k) * fc * t);
             }
         }
         x[i] = softClip(v) * std::fmin(1.0, t / 0.001);
@@ -346,7 +336,7 @@ Sample synthLead(Params& p)
     double bright0 = p.get("bright0", 0.0, 0.0, 4.0);
     double bright1 = p.get("bright1", 0.2, 0.0, 4.0);
     double note = p.need("pitch", 1.0, 96.0);
-    if (2 * harmonics >= cycle)
+    if (CheckSettings && 2 * harmonics >= cycle)
         p.fail(p.ins.line, "a cycle of " + std::to_string(cycle) + " cannot hold " + std::to_string(harmonics) +
                                " harmonics");
     size_t attack = size_t(attackCycles) * size_t(cycle);
@@ -356,7 +346,7 @@ Sample synthLead(Params& p)
         double tilt = bright1 + (bright0 - bright1) * left * left;
         double v = 0.0;
         for (int k = 1; k <= harmonics; ++k) {
-            double a = (k % 2 ? 1.0 : 1.0 - square) / double(k) * expApprox(-double(k - 1) * tilt);
+            double a = (k % 2 ? 1.0 : 1.0 - square) / double(k) * mathExp(-double(k - 1) * tilt);
             v += a * sinTurns(double((uint64_t(k) * i) % uint64_t(cycle)) / double(cycle));
         }
         x[i] = v;
@@ -380,9 +370,9 @@ Sample synthPad(Params& p)
     double detune = p.get("detune", 0.5, 0.0, 2.0);
     double note = p.need("pitch", 1.0, 96.0);
     Noise noise{uint32_t(p.get("seed", 7.0, 0.0, 65535.0))};
-    if (repeats % 2)
+    if (CheckSettings && repeats % 2)
         p.fail(p.ins.line, "the pad's repeats must be even (the fifth needs whole loop cycles)");
-    if (3 * harmonics >= cycle)
+    if (CheckSettings && 3 * harmonics >= cycle)
         p.fail(p.ins.line, "the pad's cycle is too short for its harmonics");
     uint64_t length = uint64_t(cycle) * uint64_t(repeats);
     struct Partial {
