@@ -118,8 +118,10 @@ TEST(Options, GoodCommandLines)
 
     Options c;
     const char* a2[] = {"rain", "--capture", "out.mp4", "--fps", "30000/1001", "--size", "640x480", "--nosound",
-                        "--shot", "4:10=a.png", "--shot=50:00=b.png"};
-    ASSERT_TRUE(parseOptions(11, a2, c, error)) << error;
+                        "--shot", "4:10=a.png", "--shot=50:00=b.png", "--hq"};
+    ASSERT_TRUE(parseOptions(12, a2, c, error)) << error;
+    EXPECT_TRUE(c.highQuality);
+    EXPECT_FALSE(c.lossless);
     EXPECT_EQ(c.capture, "out.mp4");
     EXPECT_EQ(c.fpsNum, 30000u);
     EXPECT_EQ(c.fpsDen, 1001u);
@@ -138,6 +140,7 @@ TEST(Options, BadCommandLinesAreRefused)
         {"--scale", "0"},      {"--fps", "19"},       {"--fps", "30/0"},      {"--size", "640"},
         {"--size", "641x480"}, {"--shot", "1:00=x.png"},                     {"--nosound", "--port", "2"},
         {"--help=yes"},        {"--capture", "x", "--shot", "1:00"},         {"stray"},
+        {"--lossless"},        {"--capture", "x.mkv", "--hq", "--lossless"}, {"--capture", "x.mp4", "--hq=1"},
     };
     for (const auto& args : bad) {
         std::vector<const char*> argv = {"rain"};
