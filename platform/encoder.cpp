@@ -210,8 +210,8 @@ double typicalEncoderSpeed(const EncoderSettings& s)
 {
     bool webm = endsWith(s.output, ".webm");
     switch (s.choice) {
-    case VideoChoice::Standard: return webm ? 2.0 : 2.7;
-    case VideoChoice::High: return webm ? 0.15 : 0.35;
+    case VideoChoice::Standard: return webm ? 2.0 : 2.5;
+    case VideoChoice::High: return webm ? 0.1 : 0.2;
     case VideoChoice::Lossless: return 15.0;
     }
     return 1.0;

@@ -93,7 +93,7 @@ std::string pngGreys(const fs::path& file)
             plte = png.substr(at + 8, n);
         at += 12 + n;
     }
-    std::vector<uint8_t> raw(201 * 200);
+    std::vector<uint8_t> raw(321 * 200);
     uLongf size = raw.size();
     if (plte.size() != 768 ||
         uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(idat.data()), uLong(idat.size())) != Z_OK ||
@@ -119,7 +119,7 @@ TEST(Video, ShortMp4HasTheExpectedStreams)
     long frames = framesWritten(r.out);
     ASSERT_GT(frames, 120) << r.out;
     EXPECT_EQ(probe(out, "v:0", "codec_name,profile,pix_fmt,width,height,avg_frame_rate"),
-              "h264,High,yuv420p,960,720,60/1");
+              "h264,High,960,720,yuv420p,60/1");
     EXPECT_EQ(probe(out, "v:0", "nb_read_frames"), std::to_string(frames));
     EXPECT_EQ(probe(out, "a:0", "codec_name,sample_rate,channels"), "aac,48000,2");
     double video = std::atof(probe(out, "v:0", "duration").c_str());
@@ -141,7 +141,7 @@ TEST(Video, LosslessArchiveRoundTripsExactly)
     const std::string stretch = " --start 16 --end 16:40 --fps 50";
     ASSERT_EQ(run(Rain + " --capture " + mkv.string() + " --lossless" + stretch).status, 0);
     ASSERT_EQ(run(Rain + " --capture " + dir.string() + stretch).status, 0);
-    EXPECT_EQ(probe(mkv, "v:0", "codec_name,pix_fmt,width,height,display_aspect_ratio"), "ffv1,gray,320,200,4:3");
+    EXPECT_EQ(probe(mkv, "v:0", "codec_name,pix_fmt,width,height,display_aspect_ratio"), "ffv1,320,200,4:3,gray");
     EXPECT_EQ(probe(mkv, "a:0", "codec_name"), "flac");
 
     fs::path pictures = scratch("rain_archive.gray"), sound = scratch("rain_archive.pcm");
@@ -210,14 +210,18 @@ TEST(Video, FailingOrSlowEncoderNeverHangs)
     struct Case {
         const char* name;
         const char* script;
+        const char* end;
         int status;
         const char* message;
     };
     const Case cases[] = {
-        {"dies at once", "exit 1", 1, "video encoder stopped"},
-        {"reads a little, stalls, dies", "head -c 300000 <&3 >/dev/null; sleep 2; exit 1", 1,
+        {"dies at once", "exit 1", "17:00", 1, "video encoder stopped"},
+        {"reads a little, stalls, dies", "head -c 300000 <&3 >/dev/null; sleep 2; exit 1", "17:00", 1,
          "video encoder stopped"},
-        {"slow", "sleep 2; wc -c <&3 >\"$DIR/video\" & wc -c <&4 >\"$DIR/sound\" & wait", 0, "wrote "},
+        {"slow", "sleep 2; wc -c <&3 >\"$DIR/video\" & wc -c <&4 >\"$DIR/sound\" & wait", "17:00", 0, "wrote "},
+        // As the encoder does while it probes: one input to its end before
+        // the other. A show shorter than the queues must still finish.
+        {"all sound first, short show", "wc -c <&4 >\"$DIR/sound\"; wc -c <&3 >\"$DIR/video\"", "16:04", 0, "wrote "},
     };
     for (const Case& c : cases) {
         std::ofstream(bin / "ffmpeg") << "#!/bin/sh\n" << c.script << "\n";
@@ -225,7 +229,7 @@ TEST(Video, FailingOrSlowEncoderNeverHangs)
         fs::remove(bin / "video");
         fs::remove(bin / "sound");
         Result r = run("DIR=" + bin.string() + " PATH=" + bin.string() + ":$PATH " + Rain + " --capture " +
-                       (bin / "x.mp4").string() + " --start 16 --end 17:00 2>&1");
+                       (bin / "x.mp4").string() + " --start 16 --end " + c.end + " 2>&1");
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << ": " << r.out;
         if (c.status == 0) {
