@@ -140,7 +140,7 @@ void drawProgress(bool final)
     double done = last > first ? double(at - first) / double(last - first) : 1.0;
     done = done < 0.0 ? 0.0 : done > 1.0 ? 1.0 : done;
     // Speed over the last few seconds, as the encoder (or the disk) takes it.
-    uint64_t taken = framesDone();
+    uint64_t taken = final ? cap->frame : framesDone();
     cap->speedPoints.emplace_back(now, taken);
     while (cap->speedPoints.size() > 2 && now - cap->speedPoints.front().first > std::chrono::seconds(5))
         cap->speedPoints.pop_front();
