@@ -192,7 +192,7 @@ std::vector<std::string> encoderArguments(const EncoderSettings& s)
                                "-b:v", "0", "-crf", "20", "-c:a", "libopus", "-b:a", "256k"});
         else
             a.insert(a.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
-                               "-b:v", "0", "-crf", "30", "-c:a", "libopus", "-b:a", "160k"});
+                               "-b:v", "0", "-crf", "24", "-c:a", "libopus", "-b:a", "160k"});
     } else {
         if (high)
             a.insert(a.end(), {"-c:v", "libx264", "-profile:v", "high", "-preset", "medium", "-crf", "14"});
