@@ -9,41 +9,20 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
-#include <mutex>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "base/hash.h"
+#include "app/encoder.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
-extern char** environ;
-
 namespace {
 enum class Kind { Video, Wav, Frames, Null, Hashes };
-
-// One of the encoder's inputs, written by a thread of its own from a queue,
-// so that the show never waits on whichever input the encoder is not
-// reading at the moment.
-struct EncoderPipe {
-    int fd = -1;
-    std::mutex lock;
-    std::condition_variable ready;
-    std::condition_variable room;
-    std::deque<std::vector<uint8_t>> queue;
-    size_t limit = 0;   // blocks queued at most before the show waits
-    bool closing = false;
-    bool failed = false;
-    std::thread writer;
-};
 
 struct Capture {
     CaptureConfig config;
@@ -51,19 +30,34 @@ struct Capture {
     uint64_t frame = 0;
     uint8_t lastFrame[64000] = {};
     uint8_t grey[256] = {};
-    pid_t encoder = -1;
     bool failed = false;
     std::string failure;
-    EncoderPipe video;
-    EncoderPipe audio;
     WavWriter wav;
     FILE* hashes = nullptr;          // Kind::Hashes: one line per frame, then the sound's
     uint64_t soundHash = Fnv64Offset;
     uint64_t soundFrames = 0;
+    std::string wavPath;
+    uint16_t firstPosition = 0xFFFF;   // the song position of frame 0
     std::chrono::steady_clock::time_point started;
     std::chrono::steady_clock::time_point lastProgress;
+    // Recent (wall time, frames taken) points, for the progress line's speed.
+    std::deque<std::pair<std::chrono::steady_clock::time_point, uint64_t>> speedPoints;
 };
 Capture* cap;
+
+// What the interrupt handler prints, made ready before the show starts.
+char interruptNote[600];
+volatile sig_atomic_t interruptNoteLength = 0;
+
+void prepareInterruptNote(const std::string& output)
+{
+    interruptNoteLength = 0;
+    if (output == "null")
+        return;
+    int n = std::snprintf(interruptNote, sizeof interruptNote,
+                          "\nrain: interrupted: finishing %.400s (Ctrl+C again to stop at once)\n", output.c_str());
+    interruptNoteLength = n < int(sizeof interruptNote) ? n : int(sizeof interruptNote) - 1;
+}
 
 bool endsWith(const std::string& s, const char* tail)
 {
@@ -79,65 +73,6 @@ bool endsWith(const std::string& s, const char* tail)
 uint64_t sampleAtFrame(uint64_t k)
 {
     return k * OutputRate * cap->config.fpsDen / cap->config.fpsNum;
-}
-
-bool writeAll(int fd, const void* data, size_t n)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    while (n) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
-void pipeWriter(EncoderPipe* pipe)
-{
-    EncoderPipe& p = *pipe;
-    for (;;) {
-        std::vector<uint8_t> block;
-        {
-            std::unique_lock<std::mutex> l(p.lock);
-            p.ready.wait(l, [&] { return p.closing || !p.queue.empty(); });
-            if (p.queue.empty())
-                break;
-            block = std::move(p.queue.front());
-            p.queue.pop_front();
-        }
-        p.room.notify_one();
-        if (!p.failed && !writeAll(p.fd, block.data(), block.size()))
-            p.failed = true;
-    }
-    close(p.fd);
-    p.fd = -1;
-}
-
-bool send(EncoderPipe& p, std::vector<uint8_t>&& block)
-{
-    std::unique_lock<std::mutex> l(p.lock);
-    p.room.wait(l, [&] { return p.failed || p.queue.size() < p.limit; });
-    if (p.failed)
-        return false;
-    p.queue.push_back(std::move(block));
-    p.ready.notify_one();
-    return true;
-}
-
-void finish(EncoderPipe& p)
-{
-    if (!p.writer.joinable())
-        return;
-    {
-        std::lock_guard<std::mutex> l(p.lock);
-        p.closing = true;
-    }
-    p.ready.notify_one();
-    p.writer.join();
 }
 
 void fail(const std::string& why)
@@ -160,6 +95,8 @@ void hashSound(const float* stereo, uint32_t frames)
     cap->soundFrames += frames;
 }
 
+const char* const EncoderStopped = "the video encoder stopped (ffmpeg's messages above say why)";
+
 // Lets one frame's time pass: runs the timer and the card for exactly the
 // samples up to the next frame boundary and sends them to the sound output.
 void advanceOneFrame()
@@ -170,35 +107,70 @@ void advanceOneFrame()
     timerRun(sound.data(), n);
     cap->frame++;
     if (cap->kind == Kind::Video) {
-        std::vector<uint8_t> bytes(sound.size() * sizeof(float));
-        std::memcpy(bytes.data(), sound.data(), bytes.size());
-        if (!send(cap->audio, std::move(bytes)))
-            fail("the video encoder stopped (ffmpeg's messages above say why)");
-    } else if (cap->wav.file) {
-        wavWrite(cap->wav, sound.data(), n);
+        // The same 16-bit samples as the WAV output, so that a lossless
+        // video holds exactly the sound of a WAV capture.
+        std::vector<uint8_t> bytes(sound.size() * 2);
+        for (size_t i = 0; i < sound.size(); i++) {
+            uint16_t v = uint16_t(sampleTo16(sound[i]));
+            bytes[i * 2] = uint8_t(v);
+            bytes[i * 2 + 1] = uint8_t(v >> 8);
+        }
+        if (!cap->failed && !encoderSendSound(std::move(bytes)))
+            fail(EncoderStopped);
+    } else if (cap->wav.file && !cap->failed) {
+        if (!wavWrite(cap->wav, sound.data(), n))
+            fail("cannot write " + cap->wavPath + ": " + std::strerror(errno));
     } else if (cap->kind == Kind::Hashes) {
         hashSound(sound.data(), n);
     }
 }
+
+double showSeconds(uint64_t frames) { return double(frames) * cap->config.fpsDen / cap->config.fpsNum; }
+
+std::string clockText(double seconds)
+{
+    char text[32];
+    int s = int(seconds + 0.5);
+    std::snprintf(text, sizeof text, "%d:%02d", s / 60, s % 60);
+    return text;
+}
+
+// Frames that have reached their destination: for a video, those the encoder
+// has taken (the show runs ahead of it by at most its queue).
+uint64_t framesDone() { return cap->kind == Kind::Video ? encoderFramesTaken() : cap->frame; }
 
 void drawProgress(bool final)
 {
     if (!cap->config.progress || !cap->config.songPosition)
         return;
     auto now = std::chrono::steady_clock::now();
-    if (!final && now - cap->lastProgress < std::chrono::milliseconds(200))
+    if (!final && now - cap->lastProgress < std::chrono::milliseconds(250))
         return;
     cap->lastProgress = now;
     uint16_t p = cap->config.songPosition();
-    double done = double((p >> 8) * 64 + (p & 0xFF)) / (50 * 64 + 62);
-    if (done > 1.0)
-        done = 1.0;
-    int bar = int(done * 40);
-    char line[128];
-    double seconds = double(cap->frame) * cap->config.fpsDen / cap->config.fpsNum;
-    std::snprintf(line, sizeof line, "\r[%.*s%.*s] %3d%%  %02d:%02d  song %02d:%02d", bar,
-                  "########################################", 40 - bar, "........................................",
-                  int(done * 100), int(seconds) / 60, int(seconds) % 60, p >> 8, p & 0xFF);
+    // Share of the show done, from the song position between the first frame
+    // and the end.
+    int first = (cap->firstPosition >> 8) * 64 + (cap->firstPosition & 0xFF);
+    int last = cap->config.endPosition >= 0 ? (cap->config.endPosition >> 8) * 64 + (cap->config.endPosition & 0xFF)
+                                            : 50 * 64 + 62;
+    int at = (p >> 8) * 64 + (p & 0xFF);
+    double done = last > first ? double(at - first) / double(last - first) : 1.0;
+    done = done < 0.0 ? 0.0 : done > 1.0 ? 1.0 : done;
+    // Speed over the last few seconds, as the encoder (or the disk) takes it.
+    uint64_t taken = final ? cap->frame : framesDone();
+    cap->speedPoints.emplace_back(now, taken);
+    while (cap->speedPoints.size() > 2 && now - cap->speedPoints.front().first > std::chrono::seconds(5))
+        cap->speedPoints.pop_front();
+    double wall = std::chrono::duration<double>(now - cap->speedPoints.front().first).count();
+    double speed = wall > 0.5 ? showSeconds(taken - cap->speedPoints.front().second) / wall : 0.0;
+    std::string left = "";
+    if (speed > 0 && done > 0.01 && !final)
+        left = "  " + clockText((showSeconds(cap->frame) / done - showSeconds(taken)) / speed) + " left";
+    int bar = int(done * 30);
+    char line[200];
+    std::snprintf(line, sizeof line, "\r[%.*s%.*s] %3d%%  %s of show  song %02d:%02d  %.2fx real time%s   ", bar,
+                  "##############################", 30 - bar, "..............................", int(done * 100),
+                  clockText(showSeconds(taken)).c_str(), p >> 8, p & 0xFF, speed, left.c_str());
     std::fputs(line, stderr);
     if (final)
         std::fputs("\n", stderr);
@@ -215,6 +187,8 @@ void checkPosition()
 
 void showFrame(const uint8_t* image)
 {
+    if (cap->frame == 0 && cap->config.songPosition)
+        cap->firstPosition = cap->config.songPosition();
     if (image != cap->lastFrame)
         std::memcpy(cap->lastFrame, image, sizeof cap->lastFrame);
     if (cap->config.songPosition) {
@@ -236,8 +210,8 @@ void showFrame(const uint8_t* image)
         std::vector<uint8_t> grey(64000);
         for (size_t i = 0; i < grey.size(); i++)
             grey[i] = cap->grey[image[i]];
-        if (!send(cap->video, std::move(grey)))
-            fail("the video encoder stopped (ffmpeg's messages above say why)");
+        if (!cap->failed && !encoderSendFrame(std::move(grey)))
+            fail(EncoderStopped);
     } else if (cap->kind == Kind::Frames) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame%06llu.png", static_cast<unsigned long long>(cap->frame));
@@ -267,84 +241,6 @@ void noClock(bool) {}
 
 const PlatformBackend captureBackend = {setVideoModeCapture, uploadPaletteCapture, noWait, showFrame,
                                         idle, noClock, noHook, noHook, noHook};
-
-bool startEncoder(std::string& error)
-{
-    const CaptureConfig& c = cap->config;
-    int video[2], sound[2];
-    if (pipe2(video, O_CLOEXEC) || pipe2(sound, O_CLOEXEC)) {
-        error = std::string("cannot make pipes: ") + std::strerror(errno);
-        return false;
-    }
-    // Whole-factor nearest-neighbour enlargement first, so every source row
-    // gets the same height, then a smooth scale to the 4:3 frame.
-    int factor = (c.height + 199) / 200;
-    char filter[160], rate[48], size[32];
-    std::snprintf(filter, sizeof filter, "scale=iw*%d:ih*%d:flags=neighbor,scale=%d:%d:flags=bicubic,setsar=1",
-                  factor, factor, c.width, c.height);
-    std::snprintf(rate, sizeof rate, "%u/%u", c.fpsNum, c.fpsDen);
-    std::snprintf(size, sizeof size, "320x200");
-    std::string out = "file:" + c.output;   // a local file, whatever the name looks like
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                     "-f", "rawvideo", "-pix_fmt", "gray", "-s", size, "-framerate", rate,
-                                     "-i", "pipe:3", "-f", "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:4",
-                                     "-vf", filter, "-pix_fmt", "yuv420p"};
-    if (endsWith(c.output, ".webm"))
-        args.insert(args.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
-                                 "-b:v", "0", "-crf", "32", "-c:a", "libopus", "-b:a", "160k"});
-    else if (endsWith(c.output, ".mkv"))
-        args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-c:a", "flac"});
-    else
-        args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-c:a", "aac", "-b:a",
-                                 "192k", "-movflags", "+faststart"});
-    args.push_back(out);
-
-    // The encoder reads the frames on descriptor 3 and the sound on 4. Move
-    // the read ends clear of those numbers first: a dup2 onto itself would
-    // keep the close-on-exec flag, and the child would lose the pipe.
-    int videoIn = fcntl(video[0], F_DUPFD_CLOEXEC, 10), soundIn = fcntl(sound[0], F_DUPFD_CLOEXEC, 10);
-    close(video[0]);
-    close(sound[0]);
-    video[0] = videoIn;
-    sound[0] = soundIn;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, video[0], 3);
-    posix_spawn_file_actions_adddup2(&actions, sound[0], 4);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // Its own process group: Ctrl+C at the terminal reaches only us, and we
-    // close the encoder's input so that it finishes a playable file.
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = posix_spawnp(&cap->encoder, "ffmpeg", &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    close(video[0]);
-    close(sound[0]);
-    if (rc != 0) {
-        close(video[1]);
-        close(sound[1]);
-        cap->encoder = -1;
-        error = std::string("cannot run ffmpeg (install the ffmpeg package): ") + std::strerror(rc);
-        return false;
-    }
-    // Up to 20 seconds of the show may wait in each queue: more than the
-    // encoder reads ahead on either input before it takes from the other.
-    size_t frames = size_t(20.0 * c.fpsNum / c.fpsDen) + 16;
-    cap->video.fd = video[1];
-    cap->video.limit = frames;
-    cap->video.writer = std::thread(pipeWriter, &cap->video);
-    cap->audio.fd = sound[1];
-    cap->audio.limit = frames;
-    cap->audio.writer = std::thread(pipeWriter, &cap->audio);
-    return true;
-}
 }
 
 bool captureBegin(const CaptureConfig& config, std::string& error)
@@ -363,6 +259,10 @@ bool captureBegin(const CaptureConfig& config, std::string& error)
         cap->kind = Kind::Hashes;
     else
         cap->kind = Kind::Frames;
+    if (cap->kind != Kind::Video && config.video != VideoChoice::Standard) {
+        error = "--hq and --lossless make videos: use an .mp4, .mkv or .webm output (.mkv for --lossless)";
+        return false;
+    }
 
     if (cap->kind == Kind::Frames) {
         if (mkdir(out.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -374,11 +274,13 @@ bool captureBegin(const CaptureConfig& config, std::string& error)
             error = out + " is not a folder";
             return false;
         }
-        if (!wavOpen(cap->wav, out + "/sound.wav", OutputRate)) {
+        cap->wavPath = out + "/sound.wav";
+        if (!wavOpen(cap->wav, cap->wavPath, OutputRate)) {
             error = "cannot write " + out + "/sound.wav: " + std::strerror(errno);
             return false;
         }
     } else if (cap->kind == Kind::Wav) {
+        cap->wavPath = out;
         if (!wavOpen(cap->wav, out, OutputRate)) {
             error = "cannot write " + out + ": " + std::strerror(errno);
             return false;
@@ -391,9 +293,20 @@ bool captureBegin(const CaptureConfig& config, std::string& error)
         }
         std::fprintf(cap->hashes, "rain-hashes 1 fps=%u/%u\n", config.fpsNum, config.fpsDen);
     } else if (cap->kind == Kind::Video) {
-        if (!startEncoder(error))
+        EncoderSettings e;
+        e.output = out;
+        e.fpsNum = config.fpsNum;
+        e.fpsDen = config.fpsDen;
+        e.width = config.width;
+        e.height = config.height;
+        e.choice = config.video;
+        if (!checkVideoOutput(e, error) || !encoderStart(e, error))
             return false;
+        if (config.video == VideoChoice::High)
+            std::fprintf(stderr, "rain: high quality: the encoder runs at about %.2fx real time on two cores\n",
+                         typicalEncoderSpeed(e));
     }
+    prepareInterruptNote(out);
     cap->started = std::chrono::steady_clock::now();
     setPlatformBackend(&captureBackend);
     return true;
@@ -405,22 +318,10 @@ bool captureEnd(std::string& error)
 {
     if (!cap)
         return true;
-    drawProgress(true);
     bool ok = !cap->failed;
-    finish(cap->video);
-    finish(cap->audio);
-    if (cap->encoder > 0) {
-        int status = 0;
-        while (waitpid(cap->encoder, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            if (ok)
-                cap->failure = "ffmpeg could not write " + cap->config.output;
-            ok = false;
-        }
-    }
-    if (cap->wav.file && !wavClose(cap->wav) && ok) {
-        cap->failure = "cannot finish the sound file";
+    std::string why;
+    if (!encoderFinish(why) && ok) {
+        cap->failure = why + ": " + cap->config.output + " is not complete";
         ok = false;
     }
     if (cap->hashes) {
@@ -432,11 +333,30 @@ bool captureEnd(std::string& error)
         }
         cap->hashes = nullptr;
     }
+    drawProgress(true);
+    if (cap->wav.file && !wavClose(cap->wav) && ok) {
+        cap->failure = "cannot finish " + cap->wavPath + ": " + std::strerror(errno);
+        ok = false;
+    }
+    interruptNoteLength = 0;
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - cap->started).count();
+    double show = showSeconds(cap->frame);
     if (ok && cap->kind == Kind::Null) {
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - cap->started).count();
-        double show = double(cap->frame) * cap->config.fpsDen / cap->config.fpsNum;
         std::printf("rendered %llu frames (%.1f s of show) in %.2f s: %.1f times faster than real time\n",
                     static_cast<unsigned long long>(cap->frame), show, wall, wall > 0 ? show / wall : 0.0);
+    } else if (ok) {
+        std::string what = cap->config.output;
+        struct stat st;
+        char size[32];
+        if (cap->kind != Kind::Frames && stat(what.c_str(), &st) == 0) {
+            std::snprintf(size, sizeof size, ", %.1f MB", double(st.st_size) / 1e6);
+            what += size;
+        }
+        else if (cap->kind == Kind::Frames)
+            what += ": " + std::to_string(cap->frame) + " frames and sound.wav";
+        std::printf("wrote %s: %s of show (%llu frames) in %s (%.2fx real time)\n", what.c_str(),
+                    clockText(show).c_str(), static_cast<unsigned long long>(cap->frame), clockText(wall).c_str(),
+                    wall > 0 ? show / wall : 0.0);
     }
     for (const CaptureShot& s : cap->config.shots)
         if (!s.taken)
@@ -448,4 +368,11 @@ bool captureEnd(std::string& error)
     delete cap;
     cap = nullptr;
     return ok;
+}
+
+void captureInterrupted()
+{
+    int n = interruptNoteLength;
+    if (n > 0 && write(2, interruptNote, size_t(n)) < 0) {
+    }
 }

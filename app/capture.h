@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/encoder.h"
+
 struct CaptureShot {
     uint16_t position;
     std::string file;
@@ -15,7 +17,8 @@ struct CaptureShot {
 struct CaptureConfig {
     std::string output;          // .mp4/.mkv/.webm, .wav, "null", or a folder
     uint32_t fpsNum = 60, fpsDen = 1;
-    int width = 1440, height = 1080;
+    int width = 0, height = 0;   // video size; 0: the video choice's own
+    VideoChoice video = VideoChoice::Standard;
     std::vector<CaptureShot> shots;
     int32_t endPosition = -1;    // order << 8 | row, or -1
     uint16_t (*songPosition)() = nullptr;
@@ -30,3 +33,6 @@ bool captureBegin(const CaptureConfig& config, std::string& error);
 bool captureEnd(std::string& error);
 // Frames written so far.
 uint64_t captureFrames();
+// For the interrupt handler (async-signal-safe): says at once that the
+// capture's file is being finished.
+void captureInterrupted();

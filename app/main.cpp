@@ -27,6 +27,8 @@ void onInterrupt(int)
     // a second one leaves at once. The terminal is put back either way.
     interrupts = interrupts + 1;
     EscapeFlag.store(1);
+    if (interrupts == 1)
+        captureInterrupted();
     terminalInterrupted();
     if (interrupts > 1) {
         terminalRestore();
@@ -87,6 +89,8 @@ int main(int argc, char** argv)
         c.fpsDen = options.fpsDen;
         c.width = options.width;
         c.height = options.height;
+        c.video = options.lossless ? VideoChoice::Lossless
+                  : options.highQuality ? VideoChoice::High : VideoChoice::Standard;
         for (const SongShot& s : options.shots)
             c.shots.push_back({s.position, s.file, false});
         c.endPosition = options.endPosition;

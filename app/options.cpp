@@ -39,7 +39,11 @@ const char* usageText()
            "                          null                    render and discard, print the speed\n"
            "                          anything else           a folder of PNG frames and sound.wav\n"
            "  --fps N|N/D           capture frame rate, 20 to 1000 (default 60)\n"
-           "  --size WxH            capture video size (default 1440x1080)\n"
+           "  --size WxH            capture video size (default 960x720, with --hq 1440x1080)\n"
+           "  --hq                  video for uploading to video sites: 1440x1080, sharper and\n"
+           "                        larger files; encodes slower than real time\n"
+           "  --lossless            exact archive, OUT.mkv: the 320x200 frames and the sound\n"
+           "                        bit for bit (FFV1 and FLAC), shown at 4:3\n"
            "  --shot ORDER:ROW=FILE.png\n"
            "                        with --capture: save the first frame shown at or after\n"
            "                        that song position as a 320x200 PNG (repeatable)\n"
@@ -203,6 +207,14 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             }
             o.width = int(w);
             o.height = int(h);
+        } else if (a == "--hq" || a == "--lossless") {
+            if (!noValue())
+                return false;
+            (a == "--hq" ? o.highQuality : o.lossless) = true;
+            if (o.highQuality && o.lossless) {
+                error = "--hq and --lossless exclude each other";
+                return false;
+            }
         } else if (a == "--shot") {
             if (!need(v))
                 return false;
@@ -218,6 +230,10 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             error = "unknown option: " + std::string(argv[i]);
             return false;
         }
+    }
+    if ((o.highQuality || o.lossless) && o.capture.empty()) {
+        error = "--hq and --lossless work with --capture";
+        return false;
     }
     if (!o.shots.empty() && o.capture.empty()) {
         error = "--shot works with --capture";

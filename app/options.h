@@ -21,7 +21,9 @@ struct Options {
     int pictureDelayMs = 0;     // live: the picture this much later (negative: earlier)
     std::string capture;        // empty: live
     uint32_t fpsNum = 60, fpsDen = 1;
-    int width = 1440, height = 1080;
+    int width = 0, height = 0;   // 0: the video kind's own size
+    bool highQuality = false;    // --hq
+    bool lossless = false;       // --lossless
     std::vector<SongShot> shots;
 };
 

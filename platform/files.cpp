@@ -119,15 +119,15 @@ bool wavOpen(WavWriter& w, const std::string& path, uint32_t rate)
     return std::fwrite(header, 1, 44, w.file) == 44;
 }
 
-void wavWrite(WavWriter& w, const float* stereo, uint32_t frames)
+bool wavWrite(WavWriter& w, const float* stereo, uint32_t frames)
 {
     if (!w.file)
-        return;
+        return false;
     std::vector<uint8_t> bytes(size_t(frames) * 4);
     for (uint32_t i = 0; i < frames * 2; i++)
         put16le(&bytes[i * 2], uint16_t(sampleTo16(stereo[i])));
-    std::fwrite(bytes.data(), 1, bytes.size(), w.file);
     w.frames += frames;
+    return std::fwrite(bytes.data(), 1, bytes.size(), w.file) == bytes.size();
 }
 
 bool wavClose(WavWriter& w)

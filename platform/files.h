@@ -23,7 +23,9 @@ struct WavWriter {
     uint64_t frames = 0;
 };
 bool wavOpen(WavWriter& w, const std::string& path, uint32_t rate);
-void wavWrite(WavWriter& w, const float* stereo, uint32_t frames);
+// Returns false (with errno set) at the first failed write, so a full disk
+// is noticed at once rather than when the file is closed.
+bool wavWrite(WavWriter& w, const float* stereo, uint32_t frames);
 bool wavClose(WavWriter& w);
 // Float sample (full scale 1.0) to 16 bits, clipped. Inline, so that every
 // host (the browser's too) converts exactly as the WAV writer does.

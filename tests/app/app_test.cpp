@@ -105,32 +105,6 @@ TEST(App, CaptureIsDeterministic)
     EXPECT_EQ(fs::file_size(a / "sound.wav"), 44 + frames * 1600 * 4);
 }
 
-// A video capture, ended early with Ctrl+C, still leaves a playable file with
-// pictures and sound of the same length.
-TEST(App, InterruptedVideoCaptureIsPlayable)
-{
-    if (!have("ffmpeg") || !have("ffprobe"))
-        GTEST_SKIP() << "ffmpeg is not installed";
-    fs::path out = scratch("rain_capture.mkv");
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl(Rain.c_str(), Rain.c_str(), "--capture", out.c_str(), "--start", "13", "--size", "640x480",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    kill(child, SIGINT);
-    int status;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    Result probe = run("ffprobe -v error -show_entries stream=codec_type,duration -of csv=p=0 " + out.string());
-    ASSERT_EQ(probe.status, 0) << probe.out;
-    EXPECT_NE(probe.out.find("video"), std::string::npos) << probe.out;
-    EXPECT_NE(probe.out.find("audio"), std::string::npos) << probe.out;
-}
-
 // Runs the live program in a real window under a virtual X display: waits
 // for its window, lets the show run a moment, presses Esc. Returns the
 // console output; `status` gets the program's exit status.

@@ -121,8 +121,10 @@ TEST(Options, GoodCommandLines)
 
     Options c;
     const char* a2[] = {"rain", "--capture", "out.mp4", "--fps", "30000/1001", "--size", "640x480", "--nosound",
-                        "--shot", "4:10=a.png", "--shot=50:00=b.png"};
-    ASSERT_TRUE(parseOptions(11, a2, c, error)) << error;
+                        "--shot", "4:10=a.png", "--shot=50:00=b.png", "--hq"};
+    ASSERT_TRUE(parseOptions(12, a2, c, error)) << error;
+    EXPECT_TRUE(c.highQuality);
+    EXPECT_FALSE(c.lossless);
     EXPECT_EQ(c.capture, "out.mp4");
     EXPECT_EQ(c.fpsNum, 30000u);
     EXPECT_EQ(c.fpsDen, 1001u);
@@ -143,6 +145,7 @@ TEST(Options, BadCommandLinesAreRefused)
         {"--help=yes"},        {"--capture", "x", "--shot", "1:00"},         {"stray"},
         {"--audio-buffer", "5"},  {"--audio-buffer", "501"}, {"--picture-delay", "--5"},
         {"--picture-delay", "-1001"}, {"--picture-delay", "-"},
+        {"--lossless"},        {"--capture", "x.mkv", "--hq", "--lossless"}, {"--capture", "x.mp4", "--hq=1"},
     };
     for (const auto& args : bad) {
         std::vector<const char*> argv = {"rain"};
