@@ -1,0 +1,2 @@
+#include "tools/modtool/modtool.h"
+int convertXmFile(const char*, const char*) { return 1; }
