@@ -87,8 +87,15 @@ void runTimeline(const ScriptEntry* script)
     t.segmentLength = 0;
     for (auto& c : SlotTicks)
         c.store(0);
+    uint16_t previous = 0;
     for (;;) {
-        uint32_t elapsed = linearPosition(SongPositionSource()) - t.segmentStart;
+        // A song that goes back (it ended and wrapped to its restart) before
+        // the script's last entry ends the show there.
+        uint16_t now = SongPositionSource();
+        if (now < previous)
+            return;
+        previous = now;
+        uint32_t elapsed = linearPosition(now) - t.segmentStart;
         if (elapsed <= t.segmentLength)
             drawFrame(elapsed);
         if (SongPositionSource() >= packedTrigger(script[t.nextEntry])) {

@@ -245,6 +245,21 @@ TEST_F(Sequencer, EscapeEndsAfterTheCurrentPass)
     EXPECT_EQ(Timeline.nextEntry, 2u);
 }
 
+TEST_F(Sequencer, ASongThatWrapsBeforeTheLastEntryEndsTheShow)
+{
+    const ScriptEntry script[] = {
+        {0, 0, nullptr, layerA, 0, nullptr, 0, nullptr, 0},
+        {1, 0, event1, layerA, 0, nullptr, 0, nullptr, 0},
+        {3, 0, endEvent, nullptr, 0, nullptr, 0, nullptr, 0},
+    };
+    // A two-order song that restarts at order 1: the position goes back from
+    // 1:63 to 1:00 and the show ends before anything else is drawn or fired.
+    Passes = {pos(0, 0), pos(1, 0), pos(1, 63), pos(1, 0), pos(1, 1)};
+    runTimeline(script);
+    EXPECT_EQ(Log, (Strings{"show", "A", "show", "e1", "A", "show"}));
+    EXPECT_EQ(Timeline.nextEntry, 2u);
+}
+
 TEST_F(Sequencer, ComposeShiftsEachProductThenKeepsTheLowByte)
 {
     struct Case {
