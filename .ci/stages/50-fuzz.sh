@@ -1,8 +1,14 @@
-# The module fuzzer (tools/modtool/fuzz.cpp): libFuzzer with Debian's clang,
-# under AddressSanitizer and UndefinedBehaviorSanitizer, for a fixed 60 s on
-# a seed corpus of the show's song and the test modules. A crash fails the
-# stage and leaves the input in build-fuzz/artifacts.
-$SUDO apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev >/dev/null
+# Modules from outside.
+# 1. The XM converter against a reference player: the test that compares row
+#    loudness with Debian's openmpt123 skips without it, so it runs again here
+#    with the player installed (the build is the first stage's).
+# 2. The module fuzzer (tools/modtool/fuzz.cpp): libFuzzer with Debian's
+#    clang, under AddressSanitizer and UndefinedBehaviorSanitizer, for a fixed
+#    60 s on a seed corpus of the show's song, the test modules and two test
+#    XMs. A crash fails the stage and leaves the input in build-fuzz/artifacts.
+$SUDO apt-get install -y -qq --no-install-recommends openmpt123 clang libclang-rt-14-dev >/dev/null
+build/tests/test_music --gtest_filter='XmConverter.RowLoudnessFollowsAReferencePlayer' --gtest_brief=1
+
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAIN_FUZZ=ON \
     -DRAIN_BUILD_BENCH=OFF
 cmake --build build-fuzz --target modtool_fuzz write_seeds

@@ -1,8 +1,11 @@
 // The module fuzzer: every input goes through the checker; one that passes is
 // printed, loaded and played for a few hundred ticks with the software card
-// mixing between them. Any read or write outside the module's bytes or the
+// mixing between them. An input that starts as an XM goes through the
+// converter instead, and what it makes is played the same way. Any read or write outside the module's bytes or the
 // player's buffers stops the run under AddressSanitizer.
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "music/music.h"
@@ -25,13 +28,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+// Prints, loads and plays a checked module.
+void play(std::vector<uint8_t>& module)
 {
-    if (size > ModuleMaxBytes || !checkModule(data, size).empty())
-        return 0;
-    // An exact-size copy: the loader decodes in place, and the sanitizer sees
-    // the end of the buffer.
-    std::vector<uint8_t> module(data, data + size);
     printModule(module, true);
     if (!loadModule(module.data(), StateBlock, 0x220, FrameInterval))
         __builtin_trap();   // the checker passed a module the loader refuses
@@ -45,5 +45,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)getSongPosition();
     }
     stopPlayer();
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > ModuleMaxBytes)
+        return 0;
+    // Exact-size copies: the loader decodes in place, and the sanitizer sees
+    // the end of the buffer.
+    std::vector<uint8_t> input(data, data + size);
+    if (size >= 17 && std::memcmp(data, "Extended Module: ", 17) == 0) {
+        std::vector<uint8_t> module;
+        std::vector<std::string> notes;
+        std::string error;
+        if (convertXm(input, module, notes, error)) {
+            module.shrink_to_fit();
+            play(module);
+        }
+        return 0;
+    }
+    if (checkModule(data, size).empty())
+        play(input);
     return 0;
 }

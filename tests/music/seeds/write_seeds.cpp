@@ -1,17 +1,19 @@
 // Writes the module fuzzer's seed corpus into a folder: the test modules of
 // tests/music/modbuilder.h in a few shapes (delta-coded or not, 16-bit data,
-// breaks, envelopes with sustain and loops). The show's own song is copied
-// in by the CI stage.
+// breaks, envelopes with sustain and loops), and two XM songs for the
+// converter. The show's own song is copied in by the CI stage.
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "tests/music/modbuilder.h"
+#include "tests/music/xmsongs.h"
 
 using namespace modbuild;
 
 namespace {
-void write(const std::string& folder, const char* name, const Song& song)
+template <typename S>
+void write(const std::string& folder, const char* name, const S& song)
 {
     std::vector<uint8_t> m = song.build();
     std::ofstream(folder + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(m.data()), std::streamsize(m.size()));
@@ -69,5 +71,7 @@ int main(int argc, char** argv)
     plain.flags = 3;
     write(folder, "busy-plain.mod", plain);
     write(folder, "short.mod", shortSong());
+    write(folder, "demo.xm", xmbuild::demoSong());
+    write(folder, "fades.xm", xmbuild::fadeSong());
     return 0;
 }
