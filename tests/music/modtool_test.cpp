@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/music/fixture.h"
+#include "tests/music/xmsongs.h"
 
 using namespace musictest;
 using modbuild::put32;
@@ -164,4 +165,32 @@ TEST(ModInspect, BadCommandLinesAndFilesGetAMessageNotAnAbort)
         EXPECT_NE(output.find(message), std::string::npos) << output;
     }
     std::remove(large.c_str());
+}
+
+TEST(ModInspect, ConvertsAnXmAndReportsWhatWasLeftOut)
+{
+    std::string xm = RAIN_BINARY_DIR "/tests/modtool_case.xm", out = RAIN_BINARY_DIR "/tests/modtool_converted.mod";
+    std::vector<uint8_t> bytes = xmbuild::demoSong().build();
+    std::ofstream(xm, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    auto run = [](const std::string& arguments) {
+        ToolRun r{-1, ""};
+        FILE* pipe = popen((std::string(MODINSPECT_PATH) + " " + arguments + " 2>&1").c_str(), "r");
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            r.output.append(buffer, n);
+        int status = pclose(pipe);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    };
+    ToolRun r = run("--from-xm " + xm + " " + out);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Dropped or approximated:\n  - "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("vibrato"), std::string::npos) << r.output;
+    r = run(out + " --no-patterns");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("4 channels"), std::string::npos) << r.output;
+
+    EXPECT_EQ(run("--from-xm " + out + " " + out + ".2").status, 1);   // a song module is no XM
+    EXPECT_EQ(run("--from-xm " + xm).status, 2);
 }
