@@ -16,6 +16,9 @@ void stopPlayer();
 // The song position that is being heard: order in the high byte, row in the
 // low byte, always a pair that belongs together.
 uint16_t getSongPosition();
+// How often the song has passed its end (and gone on at its restart position)
+// since startPlayer, as computed: this runs ahead of what is heard.
+uint32_t getSongLaps();
 
 // ---- Modules from outside ----
 // The largest module there can be: 16 MB of samples (card addresses have 24

@@ -19,6 +19,7 @@ std::atomic<uint32_t> EffectTicks;
 uint32_t CaptionIndex;
 uint32_t FaceIndex;
 uint16_t (*SongPositionSource)() = getSongPosition;
+uint32_t (*SongLapsSource)() = getSongLaps;
 
 const char* const CaptionTable[CaptionCount] = {
     " ", "intro", "harbourfest seven", "rain is dreaming", "amber asian rain", " ",
@@ -90,9 +91,11 @@ void runTimeline(const ScriptEntry* script)
     uint16_t previous = 0;
     for (;;) {
         // A song that goes back (it ended and wrapped to its restart) before
-        // the script's last entry ends the show there.
+        // the script's last entry ends the show there. A song so short that
+        // its position does not go back (one row played over and over) ends
+        // it when it has been computed past its end twice.
         uint16_t now = SongPositionSource();
-        if (now < previous)
+        if (now < previous || SongLapsSource() >= 2)
             return;
         previous = now;
         uint32_t elapsed = linearPosition(now) - t.segmentStart;

@@ -123,6 +123,15 @@ TEST(App, AnotherSongPlaysUntilItEnds)
     double seconds = double(fs::file_size(wav) - 44) / (48000 * 4);
     EXPECT_NEAR(seconds, 16 * 60888 / 1193182.0, 0.1);
 
+    // A one-row song never moves its position, and still ends the show.
+    song.patterns[0].rows = 1;
+    song.patterns[0].events.clear();
+    std::vector<uint8_t> oneRow = song.build();
+    fs::path one = scratch("rain_one_row.mod");
+    std::ofstream(one, std::ios::binary).write(reinterpret_cast<const char*>(oneRow.data()), std::streamsize(oneRow.size()));
+    r = run("timeout 60 " + Rain + " --capture null --nosound --song " + one.string() + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+
     r = run(Rain + " --capture null --start 3 --song " + module.string() + " 2>&1");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("past the song's last order (0)"), std::string::npos) << r.out;
