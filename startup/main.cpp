@@ -51,6 +51,8 @@ static bool readSongFile(const std::string& path, int startOrder, std::vector<ui
     error = checkModule(song.data(), song.size());
     if (!error.empty()) {
         error = path + ": cannot be played: " + error;
+        if (song.size() >= 17 && std::memcmp(song.data(), "Extended Module: ", 17) == 0)
+            error += " (an XM: convert it with modtool --from-xm first)";
         return false;
     }
     uint32_t length;   // the checked song length, 1..256
