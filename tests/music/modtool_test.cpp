@@ -132,7 +132,7 @@ TEST(ModInspect, BadCommandLinesAndFilesGetAMessageNotAnAbort)
         {wav + " --from 1 --orders 99999999999999999999", 2, "--orders"},
         {wav + " --orders 1 --seconds 1", 2, "together"},
         {" --seconds 1", 2, "with --render"},
-        {wav + " --from 2", 1, "past the song's end"},
+        {wav + " --from 2", 2, "past the song's last order (1)"},
     };
     for (const Case& c : numbers) {
         SCOPED_TRACE(c.arguments);

@@ -72,8 +72,8 @@ bool parseSeconds(const char* text, double& out)
 int render(std::vector<uint8_t>& module, const std::string& path, uint32_t from, uint32_t orders, double seconds)
 {
     if (from >= readU32(&module[4])) {
-        std::fprintf(stderr, "modtool: order %u is past the song's end\n", from);
-        return 1;
+        std::fprintf(stderr, "modtool: --from %u is past the song's last order (%u)\n", from, readU32(&module[4]) - 1);
+        return 2;   // a number out of range for this song: a command-line error
     }
     if (!loadModule(module.data(), StateBlock, 0x220, FrameInterval))
         return 1;
