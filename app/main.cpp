@@ -3,7 +3,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "app/capture.h"
@@ -43,6 +45,28 @@ void writeConsole(const char* text, int length)
 }
 }
 
+// A song module from outside, checked to be safe to play from the order given.
+static bool readSongFile(const std::string& path, int startOrder, std::vector<uint8_t>& song, std::string& error)
+{
+    if (!readModuleFile(path, song, error))
+        return false;
+    error = checkModule(song.data(), song.size());
+    if (!error.empty()) {
+        error = path + ": cannot be played: " + error;
+        if (song.size() >= 17 && std::memcmp(song.data(), "Extended Module: ", 17) == 0)
+            error += " (an XM: convert it with modtool --from-xm first)";
+        return false;
+    }
+    uint32_t length;   // the checked song length, 1..256
+    std::memcpy(&length, &song[4], 4);
+    if (uint32_t(startOrder) >= length) {
+        error = path + ": --start " + std::to_string(startOrder) + " is past the song's last order (" +
+                std::to_string(length - 1) + ")";
+        return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     // A closed standard descriptor would be handed to the next file or pipe
@@ -78,6 +102,14 @@ int main(int argc, char** argv)
     ProgramSettings settings;
     settings.port = options.port;
     settings.startOrder = options.startOrder;
+    static std::vector<uint8_t> song;   // read in place by the player until the end
+    if (!options.songFile.empty()) {
+        if (!readSongFile(options.songFile, options.startOrder, song, error)) {
+            std::fprintf(stderr, "rain: %s\n", error.c_str());
+            return 1;
+        }
+        settings.song = song.data();
+    }
     bool capture = !options.capture.empty();
     if (capture) {
         // A capture asks nothing: it has sound unless --nosound says otherwise.

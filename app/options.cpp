@@ -25,6 +25,8 @@ const char* usageText()
            "  --port D              sound on, as if digit D (0-9) was typed at the prompt\n"
            "  --start ORDER         start the song (and the script) at that order (0-50)\n"
            "  --end ORDER:ROW       end the show when the song reaches that position\n"
+           "  --song FILE           play the show to another song module (modtool --from-xm\n"
+           "                        converts XM files); it ends where the song first ends\n"
            "  --fullscreen          start in fullscreen (F11 or Alt+Enter toggles)\n"
            "  --scale N             window size as a multiple of 320x240 (1-10; default and\n"
            "                        most: the largest that fits the screen)\n"
@@ -143,6 +145,10 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
                 return false;
             }
             o.endPosition = p;
+        } else if (a == "--song") {
+            if (!need(v))
+                return false;
+            o.songFile = v;
         } else if (a == "--fullscreen") {
             if (!noValue())
                 return false;

@@ -15,6 +15,7 @@ struct Options {
     int port = -1;              // -1: ask at the prompt; 0: no sound; else 0x200..0x290
     int startOrder = 0;
     int32_t endPosition = -1;   // order << 8 | row, or -1
+    std::string songFile;       // empty: the show's own song
     bool fullscreen = false;
     int scale = 0;              // 0: the largest that fits the screen
     int audioBufferMs = 0;      // 0: the live backend's default

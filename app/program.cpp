@@ -60,7 +60,7 @@ void programStart(const ProgramSettings& settings)
 
     // The player's state first, then the frames and the effect tables.
     layOutMemory();
-    loadModule(DataSong, PlayerStateBlock, port, FrameInterval);
+    loadModule(settings.song ? settings.song : DataSong, PlayerStateBlock, port, FrameInterval);
     buildLensTable(128.0f);
     buildBlobSprite();
     for (uint8_t* f : LayerFrames)

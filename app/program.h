@@ -5,6 +5,7 @@
 struct ProgramSettings {
     int port = -1;         // -1: ask at the prompt
     int startOrder = 0;
+    uint8_t* song = nullptr;   // a checked module from outside; null: the show's own
 };
 
 // Runs the whole show; returns when it has shut down (after the end message).

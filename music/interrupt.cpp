@@ -86,6 +86,7 @@ void startPlayer(uint32_t order)
     s.tickPeriod = TempoCounts / s.header.initialTempo;
     s.ticksRun = 0;
     s.ticksDropped = 0;
+    s.laps = 0;
     s.positionCount.store(0, std::memory_order_relaxed);
     publishPosition(uint16_t((order & 0xFF) << 8));
     startTimer();

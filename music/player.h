@@ -166,6 +166,7 @@ struct PlayerState {
     bool busy;
     uint32_t ticksRun;       // ticks computed since startPlayer
     uint32_t ticksDropped;   // ticks that found the previous one still running
+    uint32_t laps;           // times the song has passed its end since startPlayer
     // Song position.
     std::atomic<uint32_t> positionCount;   // entries published so far
     std::atomic<uint64_t> positions[PositionRingSize];

@@ -199,7 +199,12 @@ void commandTickAction(PlayerState& s, ChannelState& c)
 // Order change: the pattern of the new order, skipped to the break row.
 void changeOrder(PlayerState& s)
 {
-    s.order = uint32_t(s.pendingOrder) < s.header.songLength ? uint32_t(s.pendingOrder) : s.header.restartPosition;
+    if (uint32_t(s.pendingOrder) < s.header.songLength) {
+        s.order = uint32_t(s.pendingOrder);
+    } else {
+        s.order = s.header.restartPosition;
+        s.laps++;
+    }
     s.pendingOrder = -1;
     const uint8_t* pattern = at(s.header.patterns[s.header.orderList[s.order & 0xFF]]);
     s.rowCount = readU32(pattern);
@@ -309,6 +314,12 @@ void publishPosition(uint16_t position)
     uint32_t n = s.positionCount.load(std::memory_order_relaxed);
     s.positions[n % PositionRingSize].store(timerSamples() << 16 | position, std::memory_order_release);
     s.positionCount.store(n + 1, std::memory_order_release);
+}
+
+uint32_t getSongLaps()
+{
+    const PlayerState* s = Player;
+    return s ? s->laps : 0;
 }
 
 uint16_t getSongPosition()

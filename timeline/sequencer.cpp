@@ -19,6 +19,7 @@ std::atomic<uint32_t> EffectTicks;
 uint32_t CaptionIndex;
 uint32_t FaceIndex;
 uint16_t (*SongPositionSource)() = getSongPosition;
+uint32_t (*SongLapsSource)() = getSongLaps;
 
 const char* const CaptionTable[CaptionCount] = {
     " ", "intro", "harbourfest seven", "rain is dreaming", "amber asian rain", " ",
@@ -80,12 +81,14 @@ bool fire(const ScriptEntry* script)
 
 namespace {
 const ScriptEntry* activeScript = ScriptTable;
+uint16_t lastPosition;   // the song position of the previous pass
 }
 
 void beginTimeline(const ScriptEntry* script)
 {
     TimelineState& t = Timeline;
     activeScript = script;
+    lastPosition = 0;
     t.nextEntry = 0;
     for (LayerFn& r : t.slotRoutine)
         r = nullptr;
@@ -98,7 +101,15 @@ bool stepTimeline()
 {
     TimelineState& t = Timeline;
     const ScriptEntry* script = activeScript;
-    uint32_t elapsed = linearPosition(SongPositionSource()) - t.segmentStart;
+    // A song that goes back (it ended and wrapped to its restart) before the
+    // script's last entry ends the show there. A song so short that its
+    // position does not go back (one row played over and over) ends it when
+    // it has been computed past its end twice.
+    uint16_t now = SongPositionSource();
+    if (now < lastPosition || SongLapsSource() >= 2)
+        return false;
+    lastPosition = now;
+    uint32_t elapsed = linearPosition(now) - t.segmentStart;
     if (elapsed <= t.segmentLength)
         drawFrame(elapsed);
     if (SongPositionSource() >= packedTrigger(script[t.nextEntry])) {

@@ -61,6 +61,8 @@ bool stepTimeline();
 // Where runTimeline reads the song position: the music player's
 // getSongPosition, unless a test puts its own source here.
 extern uint16_t (*SongPositionSource)();
+// Where it reads how often the song has passed its end (getSongLaps).
+extern uint32_t (*SongLapsSource)();
 // Mixes LayerFrames 1..3 into MixFrame with the current slot weights.
 void composeFrame();
 // Back to the program-start values (for tests and repeated runs).

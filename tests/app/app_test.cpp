@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/music/modbuilder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -103,6 +105,46 @@ TEST(App, CaptureIsDeterministic)
     // The sound covers exactly the frames: 48000 / 30 samples per frame.
     size_t frames = files - 2;
     EXPECT_EQ(fs::file_size(a / "sound.wav"), 44 + frames * 1600 * 4);
+}
+
+// Another song: the show follows it and ends where the song first ends; a
+// module that cannot be played is refused before anything starts.
+TEST(App, AnotherSongPlaysUntilItEnds)
+{
+    modbuild::Song song = modbuild::busySong(1);
+    song.patterns[0].rows = 16;
+    fs::path module = scratch("rain_song.mod");
+    std::vector<uint8_t> bytes = song.build();
+    std::ofstream(module, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    fs::path wav = scratch("rain_song.wav");
+    Result r = run(Rain + " --capture " + wav.string() + " --fps 20 --song " + module.string() + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    // 16 rows of 3 ticks at tempo 147 (60888 timer counts a row) are about
+    // 0.82 s: the show stops within a frame of the song's end.
+    double seconds = double(fs::file_size(wav) - 44) / (48000 * 4);
+    EXPECT_NEAR(seconds, 16 * 60888 / 1193182.0, 0.1);
+
+    // A one-row song never moves its position, and still ends the show.
+    song.patterns[0].rows = 1;
+    song.patterns[0].events.clear();
+    std::vector<uint8_t> oneRow = song.build();
+    fs::path one = scratch("rain_one_row.mod");
+    std::ofstream(one, std::ios::binary).write(reinterpret_cast<const char*>(oneRow.data()), std::streamsize(oneRow.size()));
+    r = run("timeout 60 " + Rain + " --capture null --nosound --song " + one.string() + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+
+    r = run(Rain + " --capture null --start 3 --song " + module.string() + " 2>&1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("past the song's last order (0)"), std::string::npos) << r.out;
+
+    bytes[0x19] = 0;   // tempo 0
+    std::ofstream(module, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    for (const std::string& args : {"--song " + module.string(), "--song " + fs::path(testing::TempDir()).string(),
+                                    "--song " + module.string() + "x"}) {
+        r = run(Rain + " --capture null " + args + " 2>&1");
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.out.rfind("rain: ", 0), 0u) << r.out;
+    }
 }
 
 // Runs the live program in a real window under a virtual X display: waits

@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
 #include "tests/music/fixture.h"
+#include "tests/music/xmsongs.h"
 
 using namespace musictest;
 using modbuild::put32;
@@ -65,6 +67,22 @@ TEST(ModInspect, MalformedModulesAreRefused)
         {"too many instruments", [](auto& m) { put32(m, 0x14, 129); }, "instrument count"},
         {"envelope past 12 points", [](auto& m) { m[readU32(&m[0x150]) + 0x6A] = 12; }, "envelope"},
         {"zero-length envelope segment", [](auto& m) { m[readU32(&m[0x150]) + 0x6E] = 0; }, "length 0"},
+        // The loader rewrites the sample block in place: a record inside it
+        // would be checked before decoding and played after.
+        {"instrument record inside the sample block",
+         [](auto& m) {
+             uint32_t at = readU32(&m[0x1C]);
+             std::fill(m.begin() + at, m.begin() + at + 256, 0);
+             put32(m, 0x154, at);
+         },
+         "overlaps"},
+        {"sample block over the last pattern",
+         [](auto& m) {
+             put32(m, 0x1C, readU32(&m[0x1C]) - 16);
+             put32(m, 0x20, readU32(&m[0x20]) + 16);
+         },
+         "overlaps"},
+        {"instrument record over the header", [](auto& m) { put32(m, 0x150, 0x100); }, "overlaps"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,4 +110,87 @@ TEST(ModInspect, PrintsAndRendersAGoodModule)
     ASSERT_EQ(r.status, 0) << r.output;
     std::ifstream file(wav, std::ios::binary | std::ios::ate);
     EXPECT_EQ(uint64_t(file.tellg()), 44u + 2 * 48000 * 4);
+}
+
+TEST(ModInspect, BadCommandLinesAndFilesGetAMessageNotAnAbort)
+{
+    struct Case {
+        std::string arguments;
+        int status;
+        const char* message;
+    };
+    std::string wav = " --render " RAIN_BINARY_DIR "/tests/modtool_case.wav";
+    const Case numbers[] = {
+        {wav + " --seconds nan", 2, "--seconds"},
+        {wav + " --seconds inf", 2, "--seconds"},
+        {wav + " --seconds 1e30", 2, "--seconds"},
+        {wav + " --seconds -1", 2, "--seconds"},
+        {wav + " --seconds 2x", 2, "--seconds"},
+        {wav + " --orders 0", 2, "--orders"},
+        {wav + " --orders -1", 2, "--orders"},
+        {wav + " --from 256", 2, "--from"},
+        {wav + " --from 1 --orders 99999999999999999999", 2, "--orders"},
+        {wav + " --orders 1 --seconds 1", 2, "together"},
+        {" --seconds 1", 2, "with --render"},
+        {wav + " --from 2", 2, "past the song's last order (1)"},
+    };
+    for (const Case& c : numbers) {
+        SCOPED_TRACE(c.arguments);
+        ToolRun r = inspect(goodModule(), c.arguments);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+
+    // A folder, a device and a file larger than any module can be.
+    std::string large = RAIN_BINARY_DIR "/tests/modtool_large.mod";
+    std::ofstream(large).put('S');
+    std::filesystem::resize_file(large, ModuleMaxBytes + 1);   // sparse: nothing is written
+    const std::pair<std::string, const char*> files[] = {
+        {RAIN_BINARY_DIR "/tests", "is a folder"},
+        {"/dev/zero", "not a regular file"},
+        {large, "larger than a module can be"},
+        {RAIN_BINARY_DIR "/tests/no-such-module.mod", "no such file"},
+    };
+    for (const auto& [path, message] : files) {
+        SCOPED_TRACE(path);
+        std::string command = std::string(MODINSPECT_PATH) + " " + path + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string output;
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, n);
+        int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+        EXPECT_NE(output.find(message), std::string::npos) << output;
+    }
+    std::remove(large.c_str());
+}
+
+TEST(ModInspect, ConvertsAnXmAndReportsWhatWasLeftOut)
+{
+    std::string xm = RAIN_BINARY_DIR "/tests/modtool_case.xm", out = RAIN_BINARY_DIR "/tests/modtool_converted.mod";
+    std::vector<uint8_t> bytes = xmbuild::demoSong().build();
+    std::ofstream(xm, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    auto run = [](const std::string& arguments) {
+        ToolRun r{-1, ""};
+        FILE* pipe = popen((std::string(MODINSPECT_PATH) + " " + arguments + " 2>&1").c_str(), "r");
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            r.output.append(buffer, n);
+        int status = pclose(pipe);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    };
+    ToolRun r = run("--from-xm " + xm + " " + out);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Dropped or approximated:\n  - "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("vibrato"), std::string::npos) << r.output;
+    r = run(out + " --no-patterns");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("4 channels"), std::string::npos) << r.output;
+
+    EXPECT_EQ(run("--from-xm " + out + " " + out + ".2").status, 1);   // a song module is no XM
+    EXPECT_EQ(run("--from-xm " + xm).status, 2);
 }

@@ -25,6 +25,7 @@ std::vector<uint32_t> TicksA;                 // ticks handed to layerA
 std::vector<uint16_t> Passes;                 // song position of each pass
 std::vector<uint16_t> FireReads;              // if set: the second read of each pass
 size_t Calls;
+uint32_t Laps;   // what the song's lap count reads
 
 constexpr uint16_t pos(int order, int row) { return uint16_t(order << 8 | row); }
 
@@ -92,6 +93,8 @@ protected:
         setPlatformBackend(&Recorder);
         EscapeFlag.store(0);
         SongPositionSource = scriptedSong;
+        SongLapsSource = [] { return Laps; };
+        Laps = 0;
         Log.clear();
         Shown.clear();
         TicksA.clear();
@@ -101,6 +104,7 @@ protected:
     void TearDown() override
     {
         SongPositionSource = getSongPosition;
+        SongLapsSource = getSongLaps;
         setPlatformBackend(nullptr);
         EscapeFlag.store(0);
     }
@@ -243,6 +247,30 @@ TEST_F(Sequencer, EscapeEndsAfterTheCurrentPass)
     // The pass that saw Esc still shows its frame and fires its due entry.
     EXPECT_EQ(Log, (Strings{"show", "esc", "show", "e1"}));
     EXPECT_EQ(Timeline.nextEntry, 2u);
+}
+
+TEST_F(Sequencer, ASongThatWrapsBeforeTheLastEntryEndsTheShow)
+{
+    const ScriptEntry script[] = {
+        {0, 0, nullptr, layerA, 0, nullptr, 0, nullptr, 0},
+        {1, 0, event1, layerA, 0, nullptr, 0, nullptr, 0},
+        {3, 0, endEvent, nullptr, 0, nullptr, 0, nullptr, 0},
+    };
+    // A two-order song that restarts at order 1: the position goes back from
+    // 1:63 to 1:00 and the show ends before anything else is drawn or fired.
+    Passes = {pos(0, 0), pos(1, 0), pos(1, 63), pos(1, 0), pos(1, 1)};
+    runTimeline(script);
+    EXPECT_EQ(Log, (Strings{"show", "A", "show", "e1", "A", "show"}));
+    EXPECT_EQ(Timeline.nextEntry, 2u);
+
+    // A one-row song stays at 0:00: its second lap ends the show.
+    resetTimeline();
+    Log.clear();
+    Calls = 0;
+    Passes = {pos(0, 0), pos(0, 0), pos(0, 0), pos(0, 0)};
+    SongLapsSource = [] { return uint32_t(Calls >= 4 ? 2 : 1); };
+    runTimeline(script);
+    EXPECT_EQ(Log, (Strings{"show", "A", "show"}));
 }
 
 TEST_F(Sequencer, ComposeShiftsEachProductThenKeepsTheLowByte)

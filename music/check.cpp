@@ -1,9 +1,19 @@
 // Module checks: nothing read from a file is trusted until it is checked here.
+//
+// The loader changes a module in place (it clears a flag in the header and
+// delta-decodes the 8-bit samples), so a check of the stored bytes only holds
+// for what is played if nothing the player reads lies in the bytes it
+// rewrites: the header, the instrument records, the played patterns and the
+// sample block must not overlap.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
+#include "music/music.h"
 #include "music/player.h"
-#include "tools/modtool/modtool.h"
 
 namespace {
 std::string format(const char* fmt, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0)
@@ -31,7 +41,21 @@ std::string checkEnvelope(const uint8_t* e, const char* name, uint32_t maxLength
     return "";
 }
 
-std::string checkPattern(const std::vector<uint8_t>& m, uint32_t number, uint32_t channels)
+struct Bytes {
+    const uint8_t* data;
+    size_t size_;
+    size_t size() const { return size_; }
+    const uint8_t& operator[](size_t i) const { return data[i]; }
+};
+
+// A byte range [begin, end) of the file and what it holds, for the overlap check.
+struct Region {
+    uint64_t begin, end;
+    std::string what;
+};
+
+// Checks one pattern's packed rows to their end; adds its bytes to the regions.
+std::string checkPattern(const Bytes& m, uint32_t number, uint32_t channels, std::vector<Region>& regions)
 {
     uint64_t offset = readU32(&m[SongHeaderFixedBytes + 512 + 4 * number]);
     if (offset == 0)
@@ -63,18 +87,40 @@ std::string checkPattern(const std::vector<uint8_t>& m, uint32_t number, uint32_
             p += bytes;
         }
     }
+    regions.push_back({offset, p, format("pattern %llu", number)});
+    return "";
+}
+
+std::string checkOverlaps(std::vector<Region>& regions)
+{
+    std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+    });
+    // Regions that are the very same bytes (two instruments sharing one
+    // record, a pattern played twice) are read only and harmless.
+    for (size_t i = 1; i < regions.size(); i++) {
+        const Region& a = regions[i - 1];
+        const Region& b = regions[i];
+        if (a.begin == b.begin && a.end == b.end && a.what != "sample block" && b.what != "sample block" &&
+            a.what != "header" && b.what != "header")
+            continue;
+        if (b.begin < a.end)
+            return a.what + format(" (bytes %llu..%llu) overlaps ", a.begin, a.end - 1) + b.what +
+                   format(" (bytes %llu..%llu)", b.begin, b.end - 1);
+    }
     return "";
 }
 }
 
-std::string checkModule(const std::vector<uint8_t>& m)
+std::string checkModule(const uint8_t* data, size_t size)
 {
+    const Bytes m{data, size};
     if (m.size() < SongHeaderBytes)
         return format("truncated: %llu bytes, the header alone takes %llu", m.size(), SongHeaderBytes);
-    if (std::memcmp(m.data(), "SNG", 4) != 0)
+    if (std::memcmp(data, "SNG", 4) != 0)
         return "bad magic: not a song module";
     SongHeader h;
-    std::memcpy(&h, m.data(), SongHeaderFixedBytes);
+    std::memcpy(&h, data, SongHeaderFixedBytes);
     if (h.songLength < 1 || h.songLength > 256)
         return format("song length %llu (1..256)", h.songLength);
     if (h.restartPosition >= h.songLength)
@@ -88,6 +134,10 @@ std::string checkModule(const std::vector<uint8_t>& m)
     uint64_t sampleEnd = uint64_t(h.sampleDataOffset) + h.sampleBytes8 + 2 * uint64_t(h.sampleWords16);
     if (sampleEnd > m.size())
         return format("sample block ends at %llu, past the end of the file (%llu bytes)", sampleEnd, m.size());
+    std::vector<Region> regions;
+    regions.push_back({0, SongHeaderBytes, "header"});
+    if (sampleEnd > h.sampleDataOffset)
+        regions.push_back({h.sampleDataOffset, sampleEnd, "sample block"});
     for (uint32_t i = 1; i <= h.instrumentCount; i++) {
         uint64_t offset = readU32(&m[SongHeaderFixedBytes + 4 * (i - 1)]);
         if (offset == 0)
@@ -106,11 +156,51 @@ std::string checkModule(const std::vector<uint8_t>& m)
             e = checkEnvelope(record + InstrumentPanningEnvelope, "panning", 127, i);
         if (!e.empty())
             return e;
+        regions.push_back({offset, offset + SongInstrumentBytes + SongSampleBytes * count, format("instrument %llu", i)});
     }
     for (uint32_t o = 0; o < h.songLength; o++) {
-        std::string e = checkPattern(m, h.orderList[o], h.channelCount);
+        std::string e = checkPattern(m, h.orderList[o], h.channelCount, regions);
         if (!e.empty())
             return e;
     }
-    return "";
+    return checkOverlaps(regions);
+}
+
+bool readModuleFile(const std::string& path, std::vector<uint8_t>& module, std::string& error)
+{
+    namespace fs = std::filesystem;
+    std::error_code code;
+    fs::file_status status = fs::status(path, code);
+    if (!fs::exists(status)) {
+        error = "cannot read " + path + ": no such file";
+        return false;
+    }
+    if (code) {
+        error = "cannot read " + path + ": " + code.message();
+        return false;
+    }
+    if (fs::is_directory(status)) {
+        error = path + " is a folder, not a module file";
+        return false;
+    }
+    if (!fs::is_regular_file(status)) {
+        error = path + " is not a regular file (a device, a pipe or a socket)";
+        return false;
+    }
+    uintmax_t size = fs::file_size(path, code);
+    if (code) {
+        error = "cannot read " + path;
+        return false;
+    }
+    if (size > ModuleMaxBytes) {
+        error = path + format(" is larger than a module can be (%llu bytes, at most %llu)", size, ModuleMaxBytes);
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    module.assign(size_t(size), 0);
+    if (!file || !file.read(reinterpret_cast<char*>(module.data()), std::streamsize(size))) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
 }
