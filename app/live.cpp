@@ -354,6 +354,7 @@ void setLiveVideoMode(VideoMode mode)
         SDL_SetWindowPosition(live.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     SDL_SetWindowMinimumSize(live.window, 320, 240);
+#ifndef RAIN_TINY   // the 64k build keeps the desktop's default icon
     uint32_t icon[IconSize * IconSize];
     drawWindowIcon(icon);
     if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon, IconSize, IconSize, 32, IconSize * 4,
@@ -361,6 +362,7 @@ void setLiveVideoMode(VideoMode mode)
         SDL_SetWindowIcon(live.window, s);
         SDL_FreeSurface(s);
     }
+#endif
     live.renderer = SDL_CreateRenderer(live.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!live.renderer)
         live.renderer = SDL_CreateRenderer(live.window, -1, 0);
