@@ -316,6 +316,10 @@ int chooseScale(int decoW, int decoH, bool say)
     if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0)
         return live.config.scale ? live.config.scale : 2;
     int fit = fitWindowScale(usable.w, usable.h, decoW, decoH);
+#ifdef RAIN_TINY   // no --scale option: always the largest that fits
+    (void)say;
+    return fit;
+#endif
     if (live.config.scale == 0)
         return fit;
     if (live.config.scale > fit) {
