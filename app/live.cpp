@@ -316,6 +316,10 @@ int chooseScale(int decoW, int decoH, bool say)
     if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0)
         return live.config.scale ? live.config.scale : 2;
     int fit = fitWindowScale(usable.w, usable.h, decoW, decoH);
+#ifdef RAIN_TINY   // no --scale option: always the largest that fits
+    (void)say;
+    return fit;
+#endif
     if (live.config.scale == 0)
         return fit;
     if (live.config.scale > fit) {
@@ -354,6 +358,7 @@ void setLiveVideoMode(VideoMode mode)
         SDL_SetWindowPosition(live.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     SDL_SetWindowMinimumSize(live.window, 320, 240);
+#ifndef RAIN_TINY   // the 64k build keeps the desktop's default icon
     uint32_t icon[IconSize * IconSize];
     drawWindowIcon(icon);
     if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon, IconSize, IconSize, 32, IconSize * 4,
@@ -361,6 +366,7 @@ void setLiveVideoMode(VideoMode mode)
         SDL_SetWindowIcon(live.window, s);
         SDL_FreeSurface(s);
     }
+#endif
     live.renderer = SDL_CreateRenderer(live.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!live.renderer)
         live.renderer = SDL_CreateRenderer(live.window, -1, 0);

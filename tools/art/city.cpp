@@ -193,7 +193,7 @@ std::vector<uint8_t> buildImage1()
 {
     const int ss = 3, w = FullWidth * ss, h = FullHeight * ss;
     CityPlan plan{0x5eed1u, 0, -1000, 2000, 1.0, 1.0};
-    Camera cam = lookAtTan({0.5, 0.55, -2.0}, {0.5, 0.75, 10.0}, tanHalfFov(50.0), double(FullWidth) / FullHeight);
+    MarchCamera cam = lookAtTan({0.5, 0.55, -2.0}, {0.5, 0.75, 10.0}, tanHalfFov(50.0), double(FullWidth) / FullHeight);
     const Vec3 sun = normalize(Vec3{-0.6, 0.5, -0.4});
     const double fog = 0.11;
     Canvas big = makeCanvas(w, h, 1.0);
@@ -274,7 +274,7 @@ std::vector<uint8_t> buildImage2()
 {
     const int ss = 3, w = FullWidth * ss, h = FullHeight * ss;
     CityPlan plan{0xc17e5u, 1000000, 4, 6, 0.9, 2.0};
-    Camera cam = lookAtTan({0.0, 0.3, -10.0}, {0.0, 1.25, 14.0}, tanHalfFov(36.0), double(FullWidth) / FullHeight);
+    MarchCamera cam = lookAtTan({0.0, 0.3, -10.0}, {0.0, 1.25, 14.0}, tanHalfFov(36.0), double(FullWidth) / FullHeight);
     const double haze = 0.03;
     // The quay along the shore, with a row of lamps on its edge.
     const double quayZ = plan.shore + 0.05, lampY = 0.22, lampGap = 0.6;

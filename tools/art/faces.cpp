@@ -11,7 +11,7 @@ std::vector<uint8_t> buildFaces()
     lights.rim = normalize(Vec3{0.8, 0.25, -0.55});
     lights.ambient = 0.06;
     lights.rimLevel = 0.45;
-    Camera camera = lookAt({0, -0.2, 9.0}, {0, -0.3, 0}, 21.5, double(FaceImageWidth) / FaceImageHeight);
+    MarchCamera camera = lookAt({0, -0.2, 9.0}, {0, -0.3, 0}, 21.5, double(FaceImageWidth) / FaceImageHeight);
 
     std::vector<uint8_t> out;
     for (int i = 0; i < FaceImageCount; i++) {

@@ -208,7 +208,7 @@ double shade(const Scene& scene, const HeadLights& lights, Vec3 p, Vec3 rd)
 
 }   // namespace
 
-Canvas renderHeads(int width, int height, int supersample, const Camera& camera,
+Canvas renderHeads(int width, int height, int supersample, const MarchCamera& camera,
                    const HeadPose* poses, int count, const HeadLights& lights, double background)
 {
     Scene scene{poses, count, {}};

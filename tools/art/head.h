@@ -24,5 +24,5 @@ struct HeadLights {
 // Renders the heads into a canvas of width x height pixels, sampling each
 // pixel supersample x supersample times. Pixels that no ray hits get the
 // background value.
-Canvas renderHeads(int width, int height, int supersample, const Camera& camera,
+Canvas renderHeads(int width, int height, int supersample, const MarchCamera& camera,
                    const HeadPose* poses, int count, const HeadLights& lights, double background);

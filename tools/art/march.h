@@ -4,7 +4,7 @@
 #pragma once
 #include "tools/art/artmath.h"
 
-struct Camera {
+struct MarchCamera {
     Vec3 position, forward, right, up;
     double tanHalfHeight;   // tangent of half the vertical field of view
     double aspect;          // width / height
@@ -12,9 +12,9 @@ struct Camera {
 
 // The camera at position looking at target, given the tangent of half its
 // vertical field of view.
-inline Camera lookAtTan(Vec3 position, Vec3 target, double tanHalfHeight, double aspect)
+inline MarchCamera lookAtTan(Vec3 position, Vec3 target, double tanHalfHeight, double aspect)
 {
-    Camera c;
+    MarchCamera c;
     c.position = position;
     c.forward = normalize(target - position);
     c.right = normalize(cross(c.forward, Vec3{0, 1, 0}));
@@ -24,13 +24,13 @@ inline Camera lookAtTan(Vec3 position, Vec3 target, double tanHalfHeight, double
     return c;
 }
 
-inline Camera lookAt(Vec3 position, Vec3 target, double verticalFovDegrees, double aspect)
+inline MarchCamera lookAt(Vec3 position, Vec3 target, double verticalFovDegrees, double aspect)
 {
     return lookAtTan(position, target, std::tan(verticalFovDegrees * (3.14159265358979323846 / 360.0)), aspect);
 }
 
 // Ray direction through the image point (sx, sy), both in 0..1 from the top-left.
-inline Vec3 cameraRay(const Camera& c, double sx, double sy)
+inline Vec3 cameraRay(const MarchCamera& c, double sx, double sy)
 {
     double u = (sx * 2.0 - 1.0) * c.tanHalfHeight * c.aspect;
     double v = (1.0 - sy * 2.0) * c.tanHalfHeight;

@@ -168,7 +168,7 @@ std::vector<uint8_t> ripplePicture()
 {
     const int ss = 4, w = PictureW * ss, h = PictureH * ss;
     Canvas big = makeCanvas(w, h, 0.0);
-    Camera cam = lookAt({0.0, 1.2, 0.0}, {0.0, 0.0, 3.2}, 46.0, double(PictureW) / PictureH);
+    MarchCamera cam = lookAt({0.0, 1.2, 0.0}, {0.0, 0.0, 3.2}, 46.0, double(PictureW) / PictureH);
     struct Ring {
         double x, z, radius, amp;
     };
@@ -448,7 +448,7 @@ std::vector<uint8_t> profilesPicture()
     lights.rim = normalize(Vec3{0.0, 0.3, -1.0});
     lights.rimLevel = 0.5;
     lights.ambient = 0.05;
-    Camera cam = lookAt({0.0, -0.1, 9.0}, {0.0, -0.2, 0.0}, 14.0, double(PictureW) / PictureH);
+    MarchCamera cam = lookAt({0.0, -0.1, 9.0}, {0.0, -0.2, 0.0}, 14.0, double(PictureW) / PictureH);
     HeadPose poses[2] = {{{-1.12, 0.0, 0.0}, Pi / 2.0, -0.05, 1.0, true},
                          {{1.12, -0.06, 0.0}, -Pi / 2.0, 0.08, 1.0, true}};
     Canvas img = renderHeads(PictureW, PictureH, 4, cam, poses, 2, lights, 0.0);

@@ -235,7 +235,7 @@ std::vector<uint8_t> buildStreetPicture(int width, int height, int maxLevel)
 {
     const int ss = 4, w = width * ss, h = height * ss;
     Street street = makeStreet();
-    Camera cam = lookAt({-2.0, 1.7, -14.0}, {1.6, 3.4, 40.0}, 34.0, double(width) / height);
+    MarchCamera cam = lookAt({-2.0, 1.7, -14.0}, {1.6, 3.4, 40.0}, 34.0, double(width) / height);
 
     Canvas big = makeCanvas(w, h, 0.0);
     for (int y = 0; y < h; y++)
