@@ -46,7 +46,8 @@ TEST(HashListing, ReportsTheFirstDifferingFrameAndItsPosition)
 
 TEST(Golden, WholeShowGivesTheRecordedFramesAndSound)
 {
-    const std::string out = (std::filesystem::path(testing::TempDir()) / "rain-golden.hashes").string();
+    // In the build folder, so that two builds tested at once do not share it.
+    const std::string out = std::string(RAIN_BINARY_DIR) + "/golden-run.hashes";
     std::filesystem::remove(out);
     const std::string command = std::string(RAIN_BINARY_DIR) + "/rain --capture " + out + " " RAIN_GOLDEN_ARGS;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
