@@ -65,6 +65,8 @@ uint64_t timerSamples();
 // what was rendered.
 uint64_t heardSample();
 void setHeardSampleSource(uint64_t (*source)());
+// True while a heard-sample source is set: what is heard lags what is rendered.
+bool heardLagsRendered();
 // Everything back to the start: no handler, time zero.
 void timerReset();
 // Lets time run: live, on the audio output's sample clock when there is sound

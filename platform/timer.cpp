@@ -88,6 +88,8 @@ uint64_t heardSample() { return timer.heard ? timer.heard() : timerSamples(); }
 
 void setHeardSampleSource(uint64_t (*source)()) { timer.heard = source; }
 
+bool heardLagsRendered() { return timer.heard != nullptr; }
+
 void setCardRenderer(void (*render)(float*, uint32_t)) { timer.render = render; }
 
 void timerReset()

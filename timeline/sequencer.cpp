@@ -16,6 +16,8 @@
 TimelineState Timeline;
 std::atomic<uint32_t> SlotTicks[3];
 std::atomic<uint32_t> EffectTicks;
+std::atomic<uint64_t> TickStamps[TickRingSize];
+std::atomic<uint32_t> TicksRendered;
 uint32_t CaptionIndex;
 uint32_t FaceIndex;
 uint16_t (*SongPositionSource)() = getSongPosition;
@@ -36,9 +38,12 @@ LayerFn routineOf(const ScriptEntry& e, int k) { return k == 0 ? e.routine1 : k 
 
 int32_t weightOf(const ScriptEntry& e, int k) { return k == 0 ? e.weight1 : k == 1 ? e.weight2 : e.weight3; }
 
+uint32_t ticksReleased;   // interrupts of the ring already added to the counters
+
 void drawFrame(uint32_t elapsed)
 {
     TimelineState& t = Timeline;
+    releaseHeardTicks();
     for (int k = 0; k < 3; k++) {
         uint32_t ticks = SlotTicks[k].exchange(0);
         if (t.slotRoutine[k])
@@ -155,12 +160,28 @@ void composeFrame()
         mixFrames<uint32_t>(LayerFrames[0], LayerFrames[1], LayerFrames[2], MixFrame, w1, w2, w3);
 }
 
+void releaseHeardTicks()
+{
+    uint32_t rendered = TicksRendered.load(std::memory_order_acquire);
+    uint32_t k = ticksReleased;
+    if (rendered - k > TickRingSize)   // fell behind the ring: those are long heard
+        k = rendered - TickRingSize;
+    uint64_t heard = heardSample();
+    while (k != rendered && TickStamps[k % TickRingSize].load(std::memory_order_relaxed) <= heard)
+        k++;
+    if (k != ticksReleased)
+        addTicks(k - ticksReleased);
+    ticksReleased = k;
+}
+
 void resetTimeline()
 {
     Timeline = TimelineState{};
     for (auto& c : SlotTicks)
         c.store(0);
     EffectTicks.store(0);
+    TicksRendered.store(0);
+    ticksReleased = 0;
     CaptionIndex = 0;
     FaceIndex = 0;
 }

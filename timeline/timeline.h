@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 using LayerFn = void (*)(uint8_t* frame, uint32_t ticks);
 using EventFn = void (*)();
 
@@ -36,13 +38,35 @@ extern TimelineState Timeline;
 // the sequencer takes each slot counter with one exchange before drawing.
 extern std::atomic<uint32_t> SlotTicks[3];
 extern std::atomic<uint32_t> EffectTicks;
-// Adds 1 to the four counters (called by the timer interrupt).
-inline void countTimerInterrupt()
+
+// Live with an audio output, sound (and with it every interrupt) is rendered
+// ahead of what is heard by the output's buffer. So that the effects move with
+// the sound, as the song position does, each interrupt's output sample then
+// goes into a ring, and its count reaches the four counters only once that
+// sample is heard (releaseHeardTicks, on the main thread, before each frame).
+// Where nothing lags (a capture, a silent show, tests) they count at once.
+constexpr uint32_t TickRingSize = 256;
+extern std::atomic<uint64_t> TickStamps[TickRingSize];
+extern std::atomic<uint32_t> TicksRendered;
+inline void addTicks(uint32_t n)
 {
     for (auto& t : SlotTicks)
-        t.fetch_add(1, std::memory_order_relaxed);
-    EffectTicks.fetch_add(1, std::memory_order_relaxed);
+        t.fetch_add(n, std::memory_order_relaxed);
+    EffectTicks.fetch_add(n, std::memory_order_relaxed);
 }
+// Adds 1 to the four counters, now or once heard (called by the timer interrupt).
+inline void countTimerInterrupt()
+{
+    if (heardLagsRendered()) {
+        uint32_t n = TicksRendered.load(std::memory_order_relaxed);
+        TickStamps[n % TickRingSize].store(timerSamples(), std::memory_order_relaxed);
+        TicksRendered.store(n + 1, std::memory_order_release);
+        return;
+    }
+    addTicks(1);
+}
+// Adds the interrupts whose sample has been heard since the last call.
+void releaseHeardTicks();
 
 constexpr int CaptionCount = 17;
 extern const char* const CaptionTable[CaptionCount];

@@ -54,6 +54,14 @@ void recordingHandler()
 
 uint64_t Lag;
 uint64_t laggingEar() { return timerSamples() > Lag ? timerSamples() - Lag : 0; }
+
+// Output sample of every interrupt.
+std::vector<uint64_t> Stamps;
+void stampingHandler()
+{
+    Stamps.push_back(timerSamples());
+    timerInterrupt();
+}
 }
 
 TEST_F(Timer, IntervalSequences)
@@ -147,6 +155,37 @@ TEST_F(Timer, PositionIsTheOneBeingHeard)
     EXPECT_NE(getSongPosition(), Ticks.back().position);
     setHeardSampleSource(nullptr);
     EXPECT_EQ(getSongPosition(), Ticks.back().position);
+}
+
+// With sound rendered ahead of what is heard, the effects' tick counters
+// count an interrupt only once its sample is heard, like the song position;
+// a release long after the ring has wrapped still counts every heard one.
+TEST_F(Timer, TicksCountOnceHeard)
+{
+    load(basicSong(2));
+    startPlayer(0);
+    resetTimeline();
+    installTimerHandler(stampingHandler);
+    Stamps.clear();
+    Lag = 12000;
+    setHeardSampleSource(laggingEar);
+    for (int block = 0; block < 200; block++) {
+        timerRun(nullptr, 480);
+        ASSERT_EQ(TicksRendered.load(), Stamps.size());
+        releaseHeardTicks();
+        uint64_t heard = laggingEar();
+        uint32_t expected = 0;
+        for (uint64_t s : Stamps)
+            expected += s <= heard;
+        ASSERT_EQ(EffectTicks.load(), expected) << block;
+        ASSERT_EQ(SlotTicks[2].load(), expected) << block;
+    }
+    EXPECT_LT(EffectTicks.load(), Stamps.size());
+    Lag = 0;
+    timerRun(nullptr, 48000 * 5);   // far more interrupts than the ring holds
+    releaseHeardTicks();
+    EXPECT_EQ(EffectTicks.load(), Stamps.size());
+    setHeardSampleSource(nullptr);
 }
 
 TEST_F(Timer, StopPlayerEndsTheInterrupts)
