@@ -141,14 +141,18 @@ inline void drawSpan(const SpanTarget& e, RasterState& s)
         const int32_t du = runStep(u, uNext);
         const int32_t dv = runStep(v, vNext);
         const int count = n < RunLength ? int(n) : RunLength;
+        // u is stepped 8 bits up, its texel byte on top: shifting the wrapping
+        // sum up equals summing the shifted values, and one shift finds it.
+        uint32_t uHigh = uint32_t(u) << 8;
+        const uint32_t duHigh = uint32_t(du) << 8;
         for (int i = 0; i < count; i++) {
             const double zd = z;
             if (double(entry[i]) < zd) {
-                pixel[i] = texture[texelOffset(u, v)];
+                pixel[i] = texture[((uint32_t(v) >> 8) & 0xFF00u) | (uHigh >> 24)];
                 entry[i] = depthEntry(zd);
             }
             z += zDx;   // a float sum, as the double-then-float sum would give
-            u = wrapAdd(u, du);
+            uHigh += duHigh;
             v = wrapAdd(v, dv);
         }
         pixel += count;
