@@ -11,6 +11,10 @@
 
 #include <utility>
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/arith.h"
 #include "startup/memory.h"
 
@@ -23,10 +27,21 @@ namespace {
 // to the most negative entry. A pixel that passed the test has z above an
 // int32 entry, so z is no NaN and above -2^31; adding and taking away
 // 1.5 * 2^52 rounds it to the nearest integer, ties to even, with no branch.
+// On x86-64 one conversion in the current rounding mode (nearest, ties to
+// even, as the adding trick also assumes) does the rounding. It gives the
+// most negative 64-bit value for z at or beyond 2^63 and for infinity, which
+// the unsigned comparison saturates with everything above the maximum. No
+// passing z is negative: the buffer is cleared to 0 for every frame, and a
+// passing z lies above an entry, so no entry is ever negative either.
 inline int32_t depthEntry(double z)
 {
+#if defined(__x86_64__) && defined(__SSE2__)
+    const uint64_t r = uint64_t(_mm_cvtsd_si64(_mm_set_sd(z)));
+    return static_cast<int32_t>(r > 2147483647u ? 2147483647u : r);
+#else
     const double r = (z + 6755399441055744.0) - 6755399441055744.0;
     return static_cast<int32_t>(r < 2147483647.0 ? r : 2147483647.0);
+#endif
 }
 
 // Exact 16.16 texture coordinate from an attribute over depth.
@@ -126,14 +141,18 @@ inline void drawSpan(const SpanTarget& e, RasterState& s)
         const int32_t du = runStep(u, uNext);
         const int32_t dv = runStep(v, vNext);
         const int count = n < RunLength ? int(n) : RunLength;
+        // u is stepped 8 bits up, its texel byte on top: shifting the wrapping
+        // sum up equals summing the shifted values, and one shift finds it.
+        uint32_t uHigh = uint32_t(u) << 8;
+        const uint32_t duHigh = uint32_t(du) << 8;
         for (int i = 0; i < count; i++) {
             const double zd = z;
             if (double(entry[i]) < zd) {
-                pixel[i] = texture[texelOffset(u, v)];
+                pixel[i] = texture[((uint32_t(v) >> 8) & 0xFF00u) | (uHigh >> 24)];
                 entry[i] = depthEntry(zd);
             }
             z += zDx;   // a float sum, as the double-then-float sum would give
-            u = wrapAdd(u, du);
+            uHigh += duHigh;
             v = wrapAdd(v, dv);
         }
         pixel += count;

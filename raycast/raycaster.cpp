@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/arith.h"
 #include "base/mathlib.h"
 #include "startup/memory.h"
@@ -118,7 +122,30 @@ void interpolateGrid(const uint8_t* texture, uint8_t* target)
                 const int32_t du = wrapSub(ru, lu) >> GridBlockShift;
                 const int32_t dv = wrapSub(rv, lv) >> GridBlockShift;
                 const int32_t dl = wrapSub(rl, ll) >> GridBlockShift;
-                int32_t u = lu, v = lv, l = ll;
+                int32_t u = lu, v = lv;
+#if defined(__SSE2__)
+                // The byte kept is bits 8..15 of (light >> 8) * texel, which
+                // only the low 16 bits of light >> 8 can reach: eight 16-bit
+                // products give the row exactly.
+                alignas(16) uint16_t texels[8];
+                for (int x = 0; x < 8; x++) {
+                    texels[x] = texture[(v & 0xFF00) + ((u >> FixedShift) & 0xFF)];
+                    u = wrapAdd(u, du);
+                    v = wrapAdd(v, dv);
+                }
+                const int32_t l1 = wrapAdd(ll, dl), l2 = wrapAdd(l1, dl), l3 = wrapAdd(l2, dl);
+                const __m128i lights0 = _mm_set_epi32(l3, l2, l1, ll);
+                const __m128i lights1 = _mm_add_epi32(lights0, _mm_set1_epi32(wrapMul(dl, 4)));
+                // Bits 8..23 of each light, sign-extended so the packing
+                // below keeps them as they are.
+                const __m128i low0 = _mm_srai_epi32(_mm_slli_epi32(lights0, 8), 16);
+                const __m128i low1 = _mm_srai_epi32(_mm_slli_epi32(lights1, 8), 16);
+                const __m128i products = _mm_mullo_epi16(_mm_packs_epi32(low0, low1),
+                                                         _mm_load_si128(reinterpret_cast<const __m128i*>(texels)));
+                const __m128i bytes = _mm_packus_epi16(_mm_srli_epi16(products, 8), _mm_setzero_si128());
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(row), bytes);
+#else
+                int32_t l = ll;
                 for (int x = 0; x < 8; x++) {
                     int32_t texel = texture[(v & 0xFF00) + ((u >> FixedShift) & 0xFF)];
                     row[x] = static_cast<uint8_t>(((l >> FixedShift) * texel) >> FixedShift);
@@ -126,6 +153,7 @@ void interpolateGrid(const uint8_t* texture, uint8_t* target)
                     v = wrapAdd(v, dv);
                     l = wrapAdd(l, dl);
                 }
+#endif
                 lu = wrapAdd(lu, slu);
                 lv = wrapAdd(lv, slv);
                 ll = wrapAdd(ll, sll);

@@ -60,18 +60,25 @@ void blitTimes4(int w, int h, const uint8_t* source, uint8_t* destination)
 
 void magnify4xBilinear(const uint8_t* source, uint8_t* destination)
 {
-    const int w = int(PictureWidth), h = int(PictureHeight);
+    constexpr int w = int(PictureWidth), h = int(PictureHeight);
+    // Row by row of the output: each of the four rows of a cell row blends
+    // the two source rows in quarters down every column first (the cell's
+    // left edge is its left neighbour's right edge), then steps in quarters
+    // across each cell. Same arithmetic as cell by cell, in an order that
+    // lets the column pass vectorise.
+    int32_t edge[w];
     for (int y = 0; y + 1 < h; y++) {
-        for (int x = 0; x + 1 < w; x++) {
-            const int32_t tl = source[y * w + x], tr = source[y * w + x + 1];
-            const int32_t bl = source[(y + 1) * w + x], br = source[(y + 1) * w + x + 1];
-            uint8_t* cell = destination + 4 * y * ScreenWidth + 4 * x;
-            for (int32_t k = 0; k < 4; k++) {
-                const int32_t left = (tl << FixShift) + k * (64 * (bl - tl));
-                const int32_t right = (tr << FixShift) + k * (64 * (br - tr));
-                const int32_t step = (right - left) >> 2;
+        const uint8_t* __restrict above = source + y * w;
+        const uint8_t* __restrict below = above + w;
+        for (int32_t k = 0; k < 4; k++) {
+            for (int x = 0; x < w; x++)
+                edge[x] = (int32_t(above[x]) << FixShift) + k * (64 * (int32_t(below[x]) - int32_t(above[x])));
+            uint8_t* __restrict out = destination + (4 * y + k) * ScreenWidth;
+            for (int x = 0; x + 1 < w; x++) {
+                const int32_t left = edge[x];
+                const int32_t step = (edge[x + 1] - left) >> 2;
                 for (int32_t j = 0; j < 4; j++)
-                    cell[k * ScreenWidth + j] = uint8_t((left + j * step) >> FixShift);
+                    out[4 * x + j] = uint8_t((left + j * step) >> FixShift);
             }
         }
     }
