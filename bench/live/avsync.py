@@ -65,14 +65,66 @@ def best_lag(live, ref, at, width, lags):
     return where, best
 
 
+def read_diffs(path, timebase):
+    """Per video frame its time and YDIF (mean change from the frame before)."""
+    return read(path, 'lavfi.signalstats.YDIF', timebase)
+
+
+def events(times, diffs, floor, alone):
+    """Picture cuts: frames that change far more than the frames around them
+    (a script cut, a caption appearing, a flash), at least `alone` seconds from
+    the next such frame so that each can be told apart."""
+    out = []
+    for i, d in enumerate(diffs):
+        if d < floor:
+            continue
+        near = [diffs[j] for j in range(max(0, i - 48), min(len(diffs), i + 49)) if j != i]
+        if near and d < 4 * statistics.median(near):
+            continue
+        out.append((times[i], d))
+    return [e for k, e in enumerate(out)
+            if all(abs(e[0] - o[0]) >= alone for m, o in enumerate(out) if m != k)]
+
+
+def edge_deltas(ref_events, live_t, live_d, sound_lag, verbose):
+    """For each cut of the reference, the live frame within reach that changes
+    most; its time less where the sound puts that moment."""
+    out = []
+    for t, d in ref_events:
+        lag = sound_lag(t)
+        if lag is None:
+            continue
+        want = t + lag / 1000
+        best = None
+        for lt, ld in zip(live_t, live_d):
+            if lt < want - 0.1:
+                continue
+            if lt > want + 0.15:
+                break
+            if ld >= d / 3 and (best is None or ld > best[1]):
+                best = (lt, ld)
+        best = best[0] if best else None
+        if verbose:
+            print(f'  cut at {t:.3f} s (change {d:.0f}): ' +
+                  (f'{(best - want) * 1000:+.1f} ms' if best is not None else 'not found'))
+        if best is not None:
+            out.append((best - want) * 1000)
+    return out
+
+
 def amplitude(db):
     return 0.0 if db == float('-inf') else 10 ** (db / 20)
 
 
 def main():
+    verbose = '-v' in sys.argv
+    if verbose:
+        sys.argv.remove('-v')
     rv_t, rv = read(sys.argv[1], 'lavfi.signalstats.YAVG', 1 / 240)
     ra_t, ra = read(sys.argv[2], 'lavfi.astats.Overall.RMS_level', 1 / 48000)
     lv_t, lv = read(sys.argv[3], 'lavfi.signalstats.YAVG', 1e-6)
+    rd_t, rd = read_diffs(sys.argv[1], 1 / 240)
+    ld_t, ld = read_diffs(sys.argv[3], 1e-6)
     la_t, la = read(sys.argv[4], 'lavfi.astats.Overall.RMS_level', 1 / 48000)
     if not lv_t or not la_t:
         print('  nothing recorded')
@@ -110,13 +162,31 @@ def main():
     for at in range(0, ref_ms - width, hop):
         a, ca = best_lag(live_a, ref_a, at, width, range(offset - 30, offset + 31))
         v, cv = best_lag(live_v, ref_v, at, width, range(offset - 150, offset + 151))
-        if len(sys.argv) > 5:
+        if verbose:
             print(f"  window {at} ms: sound {a} ({ca:.2f}), picture {v} ({cv:.2f})")
         # A match at the edge of the search, or a weak one, is no measurement.
         if a is None or v is None or ca < 0.5 or cv < 0.4 or abs(v - offset) >= 150 or abs(a - offset) >= 30:
             continue
         deltas.append(v - a)
-        sound_lags.append(a)
+    # The sound's lag behind the show, window by window, kept apart from the
+    # picture's (brightness alone matches badly where the picture is busy).
+    sound_at = []
+    for at in range(0, ref_ms - width, hop):
+        a, ca = best_lag(live_a, ref_a, at, width, range(offset - 30, offset + 31))
+        if a is not None and ca >= 0.5 and abs(a - offset) < 30:
+            sound_at.append((at + width / 2, a))
+            sound_lags.append(a)
+
+    def sound_lag(t):
+        if not sound_at:
+            return None
+        return min(sound_at, key=lambda w: abs(w[0] - t * 1000))[1] + t0 * 1000
+
+    def heard_lag(t):
+        return sound_lag(t - t0 - offset / 1000)
+
+    cuts = events(rd_t, rd, 8, 0.25)
+    edges = edge_deltas(cuts, ld_t, ld, sound_lag, verbose) if rd and ld else []
 
     # Dropouts: runs of exact silence in the recording where the reference sounds.
     gaps, gap_ms, run = 0, 0, 0
@@ -125,14 +195,22 @@ def main():
         if silent:
             run += 1
         elif run:
-            if len(sys.argv) > 5:
+            if verbose:
                 print(f'  gap of {run} ms at {(i - offset - run) / 1000:.3f} s')
             gaps += 1
             gap_ms += run
             run = 0
     frames = sum(1 for i in range(1, len(lv)) if lv[i] != lv[i - 1])
     seconds = ref_ms / 1000
-    print(f'  windows {len(deltas)}; picture - sound: ', end='')
+    print(f'  cuts {len(edges)} of {len(cuts)}; picture - sound: ', end='')
+    if edges:
+        q = statistics.quantiles(edges, n=4) if len(edges) > 1 else [edges[0]] * 3
+        mags = [abs(e) for e in edges]
+        print(f'median {statistics.median(edges):+.1f} ms, median |.| {statistics.median(mags):.1f} ms, '
+              f'IQR {q[2] - q[0]:.1f} ms, range {min(edges):+.0f}..{max(edges):+.0f} ms')
+    else:
+        print('no cut matched')
+    print(f'  brightness windows {len(deltas)}; picture - sound: ', end='')
     if deltas:
         q = statistics.quantiles(deltas, n=4) if len(deltas) > 1 else [deltas[0]] * 3
         print(f'median {statistics.median(deltas):+.1f} ms, IQR {q[2] - q[0]:.1f} ms, '

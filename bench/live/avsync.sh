@@ -74,11 +74,15 @@ if [ "$(cat "$ref/stretch" 2>/dev/null)" != "$start $end" ]; then
     rm -rf "$ref"
     mkdir -p "$ref"
     "$rain" --capture "$ref/frames" --fps 240 --start "$start" --end "$end" --port 2 >/dev/null
-    ffmpeg -hide_banner -loglevel error -framerate 240 -i "$ref/frames/frame%06d.png" \
-        -vf "crop=80:50:120:75,signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=$ref/ref_v.txt" -f null -
     ffmpeg -hide_banner -loglevel error -i "$ref/frames/sound.wav" \
         -af "asetnsamples=n=48:p=0,astats=metadata=1:reset=1,ametadata=print:key=lavfi.astats.Overall.RMS_level:file=$ref/ref_a.txt" -f null -
     echo "$start $end" >"$ref/stretch"
+fi
+# Per frame the mean brightness (YAVG) and the mean change from the frame
+# before (YDIF, whose spikes are the picture's cuts).
+if ! grep -q YDIF "$ref/ref_v.txt" 2>/dev/null; then
+    ffmpeg -hide_banner -loglevel error -framerate 240 -i "$ref/frames/frame%06d.png" \
+        -vf "crop=80:50:120:75,signalstats,metadata=print:file=$ref/ref_v.txt" -f null -
 fi
 if [ "$control" = 1 ] && [ ! -s "$ref/ref.mkv" ]; then
     ffmpeg -hide_banner -loglevel error -framerate 240 -i "$ref/frames/frame%06d.png" -i "$ref/frames/sound.wav" \
@@ -99,7 +103,7 @@ for run in $(seq "$runs"); do
     rm -f "$work/live_v.txt" "$work/live_a.txt"
     ffmpeg -hide_banner -loglevel fatal -y -thread_queue_size 4096 -f x11grab -draw_mouse 0 -framerate 240 \
         -video_size "${gw}x${gh}" -i "$DISPLAY+$gx,$gy" -thread_queue_size 4096 -f pulse -i out.monitor -copyts \
-        -filter_complex "[0:v]signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=$work/live_v.txt[v];[1:a]asetnsamples=n=48:p=0,astats=metadata=1:reset=1,ametadata=print:key=lavfi.astats.Overall.RMS_level:file=$work/live_a.txt[a]" \
+        -filter_complex "[0:v]signalstats,metadata=print:file=$work/live_v.txt[v];[1:a]asetnsamples=n=48:p=0,astats=metadata=1:reset=1,ametadata=print:key=lavfi.astats.Overall.RMS_level:file=$work/live_a.txt[a]" \
         -map "[v]" -map "[a]" -f null - </dev/null &
     grab=$!
     sleep 1
@@ -122,5 +126,6 @@ for run in $(seq "$runs"); do
     wait "$grab" || true
     echo "run $run: window ${WIDTH}x${HEIGHT}, grabbed ${gw}x${gh}, load $(cut -d' ' -f1 /proc/loadavg)"
     grep -a '^rain: ' "$work/rain.log" | sed 's/^/  /' || true
-    python3 bench/live/avsync.py "$ref/ref_v.txt" "$ref/ref_a.txt" "$work/live_v.txt" "$work/live_a.txt"
+    python3 bench/live/avsync.py "$ref/ref_v.txt" "$ref/ref_a.txt" "$work/live_v.txt" "$work/live_a.txt" \
+        ${VERBOSE:+-v}
 done
