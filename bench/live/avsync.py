@@ -188,9 +188,12 @@ def main():
     cuts = events(rd_t, rd, 8, 0.25)
     edges = edge_deltas(cuts, ld_t, ld, sound_lag, verbose) if rd and ld else []
 
-    # Dropouts: runs of exact silence in the recording where the reference sounds.
+    # Dropouts: runs of exact silence in the recording where the reference
+    # sounds. The first second is left out: the null sink wakes up when the
+    # show starts, and its monitor records gaps there whatever plays (ffplay
+    # playing the reference shows the same ones).
     gaps, gap_ms, run = 0, 0, 0
-    for i in range(offset, min(len(live_a_db), offset + ref_ms)):
+    for i in range(offset + 1000, min(len(live_a_db), offset + ref_ms)):
         silent = live_a_db[i] == float('-inf') and ref_a[i - offset] > 0
         if silent:
             run += 1
@@ -218,7 +221,7 @@ def main():
     else:
         print('no window matched')
     print(f'  sound drift over the stretch {max(sound_lags) - min(sound_lags) if sound_lags else 0} ms; '
-          f'dropouts {gaps} ({gap_ms} ms) in {seconds:.1f} s = {gaps * 60 / seconds:.1f}/min; '
+          f'dropouts {gaps} ({gap_ms} ms) in {seconds - 1:.1f} s = {gaps * 60 / (seconds - 1):.1f}/min; '
           f'picture changes {frames / max(live_ms / 1000, 1e-3):.0f}/s')
 
 

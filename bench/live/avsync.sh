@@ -89,6 +89,9 @@ if [ "$control" = 1 ] && [ ! -s "$ref/ref.mkv" ]; then
         -vf "scale=640:480:flags=neighbor" -c:v libx264 -preset ultrafast -qp 0 -c:a pcm_s16le "$ref/ref.mkv"
 fi
 
+# The sound is recorded in 5 ms fragments: ffmpeg stamps each fragment as it
+# arrives, so with the server's default (50 ms here) the sound came out some
+# 30 ms late against the picture. FRAGMENT=BYTES sets another size.
 # The window's place is known in advance (this display has no window
 # manager: the window opens centred at 320 x 240 times the scale, 4 by default
 # on this screen), so the grab starts before the show and sees it begin.
@@ -102,7 +105,7 @@ gx=$((X + (WIDTH - gw) / 2)) gy=$((Y + (HEIGHT - gh) / 2))
 for run in $(seq "$runs"); do
     rm -f "$work/live_v.txt" "$work/live_a.txt"
     ffmpeg -hide_banner -loglevel fatal -y -thread_queue_size 4096 -f x11grab -draw_mouse 0 -framerate 240 \
-        -video_size "${gw}x${gh}" -i "$DISPLAY+$gx,$gy" -thread_queue_size 4096 -f pulse -i out.monitor -copyts \
+        -video_size "${gw}x${gh}" -i "$DISPLAY+$gx,$gy" -thread_queue_size 4096 -f pulse -fragment_size ${FRAGMENT:-960} -i out.monitor -copyts \
         -filter_complex "[0:v]signalstats,metadata=print:file=$work/live_v.txt[v];[1:a]asetnsamples=n=48:p=0,astats=metadata=1:reset=1,ametadata=print:key=lavfi.astats.Overall.RMS_level:file=$work/live_a.txt[a]" \
         -map "[v]" -map "[a]" -f null - </dev/null &
     grab=$!
