@@ -5,8 +5,11 @@ Inputs are ffmpeg metadata prints: per video frame its time and mean
 brightness (YAVG), per 1 ms of sound its time and RMS level in dB. The
 reference runs on the show's own time from 0; the live recording on the
 wall clock. For each window of show time, the lag that best matches live to
-reference is found for the picture and for the sound; their difference is the
-picture's delay behind the sound. Standard library only.
+reference is found for the sound (and, less reliably, for the brightness).
+The picture is timed at its cuts (YDIF spikes): each reference cut is looked
+for in the live frames near where the sound's lag puts it, and the live
+frame's time less that is the picture's delay behind the sound. Standard
+library only.
 """
 import math
 import statistics

@@ -5,12 +5,16 @@
 # Everything runs in a private Xvfb display and a private PulseAudio server
 # with a null sink. One ffmpeg process grabs the middle of the window at 240
 # frames per second and records the sink, both stamped on the same clock. The
-# same stretch is rendered by the deterministic capture as the reference: the
-# live picture's brightness and the live sound's loudness are matched against
-# it, window by window, which gives for each window the delay of the picture
-# and of the sound behind the show's own time; picture minus sound is the sync
-# error (positive: the picture is late). Silent gaps in the recording that the
-# reference does not have are dropouts.
+# same stretch is rendered by the deterministic capture as the reference. The
+# live sound's loudness is matched against it in 2 s windows, which gives the
+# sound's delay behind the show's own time. The picture is timed at its cuts:
+# frames of the reference that change far more than the frames around them
+# (a caption appearing, a flash, a new scene), each found in the live grab as
+# the frame changing most near where the sound puts it; its time less the time
+# that moment is heard is the sync error (positive: the picture is late). The
+# older estimate, brightness matched in 2 s windows, is printed too; it often
+# fails where the picture is busy. Silent gaps in the recording that the
+# reference does not have are dropouts. VERBOSE=1 lists each cut and gap.
 #
 #   bench/live/avsync.sh [--scale N] [--start ORDER] [--end ORDER:ROW] [--runs N]
 #                        [--load N] [--control] [-- more rain flags]
