@@ -10,7 +10,8 @@
 // through SDL's audio it is estimated as one device buffer. The picture is
 // also late by the time it takes to draw and present a frame, so that time is
 // measured frame by frame and the position read is the one that will be heard
-// when the frame appears. Without sound the same timer runs on the monotonic
+// half a frame interval after the frame appears, the middle of its time on
+// screen. Without sound the same timer runs on the monotonic
 // clock in a thread.
 #include "app/live.h"
 
@@ -61,6 +62,8 @@ struct Live {
     std::atomic<uint64_t> readTime{0};   // when the show last read the position (us)
     bool polling = false;                // reads for --end do not count
     std::atomic<int64_t> presentLead{0}; // read to on screen, smoothed (us)
+    std::atomic<int64_t> presentInterval{0};   // between frames on screen, smoothed (us)
+    uint64_t lastShown = 0;                     // when the last frame went on screen (us)
     // For RAIN_LIVE_STATS: frames shown, their read-to-screen times, the
     // output latencies seen.
     uint64_t frames = 0, leadSum = 0, latencySum = 0, latencyCount = 0, firstFrame = 0;
@@ -94,7 +97,8 @@ uint64_t liveHeardSample()
         live.readTime.store(now, std::memory_order_relaxed);
     // Ask for the sample at the speaker when this frame will be on screen,
     // less the user's picture delay.
-    int64_t ahead = live.presentLead.load(std::memory_order_relaxed) - int64_t(live.config.pictureDelayMs) * 1000;
+    int64_t ahead = pictureAimUs(live.presentLead.load(std::memory_order_relaxed),
+                                 live.presentInterval.load(std::memory_order_relaxed), live.config.pictureDelayMs);
     uint64_t written = 0, latency = 0, stamp = 0;
     if (live.output == Output::Pulse) {
 #ifdef RAIN_HAVE_PULSE
@@ -446,9 +450,16 @@ void liveShowFrame(const uint8_t* image)
     SDL_RenderPresent(live.renderer);
     // How long from reading the song position to the frame on screen: the
     // next frames ask for the position that far ahead.
+    uint64_t shown = steadyUs();
+    int64_t interval = int64_t(shown - live.lastShown);
+    if (live.lastShown && interval < 200000) {   // a pause (loading, a drag) is no frame rate
+        int64_t mean = live.presentInterval.load(std::memory_order_relaxed);
+        live.presentInterval.store(mean + (interval - mean) / 8, std::memory_order_relaxed);
+    }
+    live.lastShown = shown;
     uint64_t read = live.readTime.load(std::memory_order_relaxed);
     if (read) {
-        int64_t took = int64_t(steadyUs() - read);
+        int64_t took = int64_t(shown - read);
         live.frames++;
         live.leadSum += uint64_t(took > 0 ? took : 0);
         if (live.firstFrame == 0)

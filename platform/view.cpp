@@ -146,6 +146,15 @@ uint64_t heardFromLatency(uint64_t written, uint64_t latencyUs, uint64_t elapsed
     return behind >= end ? 0 : (end - behind) / 1000000u;
 }
 
+int64_t pictureAimUs(int64_t leadUs, int64_t intervalUs, int pictureDelayMs)
+{
+    if (intervalUs < 0)
+        intervalUs = 0;
+    if (intervalUs > 100000)
+        intervalUs = 100000;
+    return leadUs + intervalUs / 2 - int64_t(pictureDelayMs) * 1000;
+}
+
 void drawWindowIcon(uint32_t* argb)
 {
     // A 50 x 50 square from the middle of the 80 x 50 picture.

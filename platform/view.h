@@ -40,6 +40,14 @@ bool reserveScreenshotNames(const std::string& folder, std::string& big, std::st
 // last of them would be heard in `latencyUs`. Never past `written`.
 uint64_t heardFromLatency(uint64_t written, uint64_t latencyUs, uint64_t elapsedUs, uint32_t rate);
 
+// How far past the position read (us) the frame being drawn should show the
+// show: it goes on screen `leadUs` after the read and stays there one frame
+// interval, so it shows the moment in the middle of its time on screen (a
+// moment falling anywhere in that time is then at most half a frame off, not
+// a whole one late); less the user's picture delay. Intervals over 100 ms
+// (a stall) count as 100 ms.
+int64_t pictureAimUs(int64_t leadUs, int64_t intervalUs, int pictureDelayMs);
+
 // The window icon, 64 x 64 0xAARRGGBB pixels: the middle of the show's first
 // small picture (the eye), its grey levels stretched to full range.
 constexpr int IconSize = 64;

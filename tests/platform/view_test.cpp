@@ -169,3 +169,20 @@ TEST(HeardSample, WrittenLessTheReportedDelayPlusTimeSince)
         EXPECT_EQ(heardFromLatency(c.written, c.latencyUs, c.elapsedUs, 48000), c.heard)
             << c.written << " " << c.latencyUs << " " << c.elapsedUs;
 }
+
+TEST(HeardSample, PictureAimsAtTheMiddleOfItsTimeOnScreen)
+{
+    struct Case {
+        int64_t leadUs, intervalUs;
+        int delayMs;
+        int64_t aim;
+    } cases[] = {
+        {15000, 16000, 0, 23000},     // on screen 15 ms after the read, for 16 ms
+        {15000, 16000, 30, -7000},    // the user's delay moves it later in time (less ahead)
+        {15000, 16000, -10, 33000},   // or earlier
+        {15000, 900000, 0, 65000},    // a stall counts as 100 ms
+        {15000, -5, 0, 15000},        // no interval known yet
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pictureAimUs(c.leadUs, c.intervalUs, c.delayMs), c.aim) << c.leadUs << " " << c.intervalUs;
+}
