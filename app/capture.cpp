@@ -6,7 +6,6 @@
 // same length, whatever ends the show.
 #include "app/capture.h"
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -57,17 +56,6 @@ void prepareInterruptNote(const std::string& output)
     int n = std::snprintf(interruptNote, sizeof interruptNote,
                           "\nrain: interrupted: finishing %.400s (Ctrl+C again to stop at once)\n", output.c_str());
     interruptNoteLength = n < int(sizeof interruptNote) ? n : int(sizeof interruptNote) - 1;
-}
-
-bool endsWith(const std::string& s, const char* tail)
-{
-    size_t n = std::strlen(tail);
-    if (s.size() < n)
-        return false;
-    for (size_t i = 0; i < n; i++)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i])
-            return false;
-    return true;
 }
 
 uint64_t sampleAtFrame(uint64_t k)

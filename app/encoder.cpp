@@ -41,17 +41,6 @@ struct Encoder {
 };
 Encoder* encoder;
 
-bool endsWith(const std::string& s, const char* tail)
-{
-    size_t n = std::strlen(tail);
-    if (s.size() < n)
-        return false;
-    for (size_t i = 0; i < n; i++)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i])
-            return false;
-    return true;
-}
-
 bool writeAll(int fd, const uint8_t* p, size_t n)
 {
     while (n) {
@@ -311,4 +300,15 @@ bool encoderFinish(std::string& error)
     delete encoder;
     encoder = nullptr;
     return ok;
+}
+
+bool endsWith(const std::string& s, const char* tail)
+{
+    size_t n = std::strlen(tail);
+    if (s.size() < n)
+        return false;
+    for (size_t i = 0; i < n; i++)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i])
+            return false;
+    return true;
 }

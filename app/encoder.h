@@ -22,6 +22,8 @@ struct EncoderSettings {
     VideoChoice choice = VideoChoice::Standard;
 };
 
+// True when the file name ends in `tail` (lower case), whatever the case.
+bool endsWith(const std::string& name, const char* tail);
 // The frame size a choice encodes at when none is given.
 void defaultVideoSize(VideoChoice choice, int& width, int& height);
 // Checks that the output's container fits the choice; false with a reason.
