@@ -2,6 +2,8 @@
 // headless capture and the live window (under a virtual X display).
 #include <gtest/gtest.h>
 
+#include "tests/support/process.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -22,42 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 const std::string Rain = std::string(RAIN_BINARY_DIR) + "/rain";
 
-struct Result {
-    int status;
-    std::string out;
-};
-
-// Runs a shell command line, collecting standard output (and standard error
-// when asked), and returns the exit status.
-Result run(const std::string& command)
-{
-    Result r{-1, {}};
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        r.out.append(buffer, n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
-
-std::string readFile(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-bool have(const char* program) { return run(std::string("command -v ") + program + " >/dev/null 2>&1").status == 0; }
-
-fs::path scratch(const char* name)
-{
-    fs::path p = fs::path(testing::TempDir()) / name;
-    fs::remove_all(p);
-    return p;
-}
+using namespace testsupport;
 }
 
 TEST(App, HelpVersionAndBadFlags)

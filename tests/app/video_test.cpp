@@ -2,6 +2,8 @@
 // stand-ins for it that fail, stall or read slowly.
 #include <gtest/gtest.h>
 
+#include "tests/support/process.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -23,43 +25,15 @@ namespace fs = std::filesystem;
 namespace {
 const std::string Rain = std::string(RAIN_BINARY_DIR) + "/rain";
 
-struct Result {
-    int status;
-    std::string out;
-};
+using testsupport::readFile;
+using testsupport::Result;
+using testsupport::scratch;
 
-// Runs a shell command line (under a time limit, so that a hang fails the
-// test instead of stopping the run; status 124 means it hung), collecting
-// its standard output.
-Result run(const std::string& command)
-{
-    Result r{-1, {}};
-    FILE* p = popen(("timeout 120 sh -c '" + command + "'").c_str(), "r");
-    if (!p)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        r.out.append(buffer, n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
-
-std::string readFile(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+// Runs a shell command line under a time limit, so that a hang fails the test
+// instead of stopping the run (status 124 means it hung).
+Result run(const std::string& command) { return testsupport::run("timeout 120 sh -c '" + command + "'"); }
 
 bool haveFfmpeg() { return run("command -v ffmpeg && command -v ffprobe").status == 0; }
-
-fs::path scratch(const char* name)
-{
-    fs::path p = fs::path(testing::TempDir()) / name;
-    fs::remove_all(p);
-    return p;
-}
 
 // The frame count from rain's closing line "wrote ...: M:SS of show (N frames) ...".
 long framesWritten(const std::string& out)

@@ -3,6 +3,8 @@
 // a silent audio driver.
 #include <gtest/gtest.h>
 
+#include "tests/support/process.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,40 +20,7 @@ namespace {
 const std::string Rain64 = std::string(RAIN_BINARY_DIR) + "/rain64";
 const std::string EndMessage = "placed ??th at harbourfest 1997 64k intro compo\r\n";
 
-struct Result {
-    int status;
-    std::string out;
-};
-
-Result run(const std::string& command)
-{
-    Result r{-1, {}};
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        r.out.append(buffer, n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
-
-std::string readFile(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-bool have(const char* program) { return run(std::string("command -v ") + program + " >/dev/null 2>&1").status == 0; }
-
-fs::path scratch(const char* name)
-{
-    fs::path p = fs::path(testing::TempDir()) / name;
-    fs::remove_all(p);
-    return p;
-}
+using namespace testsupport;
 
 // Runs `script` (which starts rain64 in the background as $pid, its console
 // going to $log) under a virtual X display, then waits up to 60 s for the
