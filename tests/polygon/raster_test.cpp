@@ -97,6 +97,36 @@ TEST_F(RasterTest, EqualDepthKeepsTheFirstTriangle)
     }
 }
 
+TEST_F(RasterTest, DepthTestComparesTheEntryWithTheUnroundedDepth)
+{
+    // Far enough that Z has a fraction: the entry written is Z rounded, so
+    // drawing the same plane again repaints just the pixels whose Z was
+    // rounded down, and an entry one below the rounded Z always gives way.
+    const RasterCorner a{20, 20, 1500, 0, 0}, b{20, 120, 2100, 0, 0}, c{200, 120, 1800, 0, 0};
+    draw(a, b, c);
+    const std::vector<int32_t> first = depth;
+    texture.assign(65536, 9);
+    draw(a, b, c);
+    EXPECT_EQ(depth, first);
+    int total = 0, repainted = 0;
+    for (int i = 0; i < 64000; i++)
+        if (first[size_t(i)] != 0) {
+            total++;
+            repainted += frame()[i] == 9;
+        }
+    EXPECT_GT(repainted, total / 4);
+    EXPECT_LT(repainted, total * 3 / 4);
+    for (int32_t& d : depth)
+        d -= d != 0;
+    texture.assign(65536, 5);
+    draw(a, b, c);
+    EXPECT_EQ(depth, first);
+    for (int i = 0; i < 64000; i++)
+        if (first[size_t(i)] != 0) {
+            ASSERT_EQ(frame()[i], 5) << i;
+        }
+}
+
 TEST_F(RasterTest, TrianglesBeyondTheScreenStayInside)
 {
     // Much larger than the screen on every side.
