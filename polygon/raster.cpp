@@ -171,7 +171,10 @@ inline void drawSpan(const SpanTarget& e, RasterState& s)
         // sum up equals summing the shifted values, and one shift finds it.
         uint32_t uHigh = uint32_t(u) << 8;
         const uint32_t duHigh = uint32_t(du) << 8;
-        for (int i = 0; i < count; i++) {
+        // Counted up to 0 from below the run's end: one add and branch.
+        pixel += count;
+        entry += count;
+        for (int64_t i = -int64_t(count); i != 0; i++) {
             const int32_t e = entry[i];
             int32_t written;
             if (depthPasses(e, z, written)) {
@@ -182,8 +185,6 @@ inline void drawSpan(const SpanTarget& e, RasterState& s)
             uHigh += duHigh;
             v = wrapAdd(v, dv);
         }
-        pixel += count;
-        entry += count;
         u = uNext;
         v = vNext;
     }
