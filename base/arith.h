@@ -9,14 +9,24 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Float to integer: round to nearest, ties to even; NaN, infinities and values
 // outside the signed 32-bit range give INT32_MIN (the "integer indefinite").
 inline int32_t roundToInt(double x)
 {
+#if defined(__x86_64__) && defined(__SSE2__)
+    // One conversion in the current rounding mode (nearest, ties to even),
+    // which itself gives INT32_MIN for every such value.
+    return _mm_cvtsd_si32(_mm_set_sd(x));
+#else
     double r = std::nearbyint(x);   // the default rounding mode: nearest, ties to even
     if (!(r >= -2147483648.0 && r <= 2147483647.0))
         return INT32_MIN;
     return static_cast<int32_t>(r);
+#endif
 }
 
 // Double to float: one rounding to nearest, kept as a real step. Float values

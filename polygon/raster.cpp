@@ -44,6 +44,32 @@ inline int32_t depthEntry(double z)
 #endif
 }
 
+// The depth test of entry e against z, and the entry a passing pixel writes:
+// double(e) < z and depthEntry(z). On x86-64 the common case is decided in
+// integers. The 32-bit conversion gives r, z rounded to the nearest integer
+// (ties to even, the current mode), or the most negative int32 for a NaN, an
+// infinity or a z outside the int32 range. A non-negative r is therefore z
+// rounded, the value depthEntry writes; and e < r means
+// e <= r - 1 < r - 0.5 <= z, so the pixel passes. Everything else (failing
+// pixels, ties where e equals r, saturation) takes the test in double as
+// written.
+inline bool depthPasses(int32_t e, float z, int32_t& written)
+{
+#if defined(__x86_64__) && defined(__SSE2__)
+    const int32_t r = _mm_cvtss_si32(_mm_set_ss(z));
+    if (e < r && r >= 0) {
+        written = int32_t(r);
+        return true;
+    }
+#endif
+    const double zd = z;
+    if (double(e) < zd) {
+        written = depthEntry(zd);
+        return true;
+    }
+    return false;
+}
+
 // Exact 16.16 texture coordinate from an attribute over depth.
 inline int32_t exactCoordinate(float aoz, double perOoz) { return roundNearest(double(aoz) * perOoz); }
 
@@ -145,18 +171,20 @@ inline void drawSpan(const SpanTarget& e, RasterState& s)
         // sum up equals summing the shifted values, and one shift finds it.
         uint32_t uHigh = uint32_t(u) << 8;
         const uint32_t duHigh = uint32_t(du) << 8;
-        for (int i = 0; i < count; i++) {
-            const double zd = z;
-            if (double(entry[i]) < zd) {
+        // Counted up to 0 from below the run's end: one add and branch.
+        pixel += count;
+        entry += count;
+        for (int64_t i = -int64_t(count); i != 0; i++) {
+            const int32_t e = entry[i];
+            int32_t written;
+            if (depthPasses(e, z, written)) {
                 pixel[i] = texture[((uint32_t(v) >> 8) & 0xFF00u) | (uHigh >> 24)];
-                entry[i] = depthEntry(zd);
+                entry[i] = written;
             }
             z += zDx;   // a float sum, as the double-then-float sum would give
             uHigh += duHigh;
             v = wrapAdd(v, dv);
         }
-        pixel += count;
-        entry += count;
         u = uNext;
         v = vNext;
     }

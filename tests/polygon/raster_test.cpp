@@ -97,6 +97,36 @@ TEST_F(RasterTest, EqualDepthKeepsTheFirstTriangle)
     }
 }
 
+TEST_F(RasterTest, DepthTestComparesTheEntryWithTheUnroundedDepth)
+{
+    // Far enough that Z has a fraction: the entry written is Z rounded, so
+    // drawing the same plane again repaints just the pixels whose Z was
+    // rounded down, and an entry one below the rounded Z always gives way.
+    const RasterCorner a{20, 20, 1500, 0, 0}, b{20, 120, 2100, 0, 0}, c{200, 120, 1800, 0, 0};
+    draw(a, b, c);
+    const std::vector<int32_t> first = depth;
+    texture.assign(65536, 9);
+    draw(a, b, c);
+    EXPECT_EQ(depth, first);
+    int total = 0, repainted = 0;
+    for (int i = 0; i < 64000; i++)
+        if (first[size_t(i)] != 0) {
+            total++;
+            repainted += frame()[i] == 9;
+        }
+    EXPECT_GT(repainted, total / 4);
+    EXPECT_LT(repainted, total * 3 / 4);
+    for (int32_t& d : depth)
+        d -= d != 0;
+    texture.assign(65536, 5);
+    draw(a, b, c);
+    EXPECT_EQ(depth, first);
+    for (int i = 0; i < 64000; i++)
+        if (first[size_t(i)] != 0) {
+            ASSERT_EQ(frame()[i], 5) << i;
+        }
+}
+
 TEST_F(RasterTest, TrianglesBeyondTheScreenStayInside)
 {
     // Much larger than the screen on every side.
@@ -122,20 +152,31 @@ TEST_F(RasterTest, DepthBeyondTheIntegerRangeSaturates)
         EXPECT_TRUE(d == 0 || d == INT32_MAX);
 }
 
+// Both conversions against the definition: nearest, ties to even, INT32_MIN
+// for NaN, infinities and results outside the int32 range.
+int32_t roundReference(double x)
+{
+    const double r = std::nearbyint(x);
+    return r >= -2147483648.0 && r <= 2147483647.0 ? static_cast<int32_t>(r) : INT32_MIN;
+}
+
 TEST(RasterRound, AgreesWithRoundToInt)
 {
     const double cases[] = {0.5,         1.5,          2.5,          -0.5,          -1.5,         -2.5,
                             0.49999997,  1e-300,       -0.0,         2147483647.0,  2147483647.4, 2147483647.5,
                             2147483648., -2147483648., -2147483648.5, -2147483648.6, 1e300,        -1e300,
                             NAN,         INFINITY,     -INFINITY,    4503599627370497.0};
-    for (double x : cases)
-        EXPECT_EQ(roundNearest(x), roundToInt(x)) << x;
+    for (double x : cases) {
+        EXPECT_EQ(roundToInt(x), roundReference(x)) << x;
+        EXPECT_EQ(roundNearest(x), roundReference(x)) << x;
+    }
     uint64_t state = 12345;
     for (int i = 0; i < 100000; i++) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         const double x = double(int64_t(state >> 11) - (int64_t(1) << 52)) / double(1u << (state & 31));
-        ASSERT_EQ(roundNearest(x), roundToInt(x)) << x;
+        ASSERT_EQ(roundToInt(x), roundReference(x)) << x;
+        ASSERT_EQ(roundNearest(x), roundReference(x)) << x;
         const float f = float(x / 1024.0);
-        ASSERT_EQ(roundNearest(f + 0.5), roundToInt(double(f) + 0.5)) << f;
+        ASSERT_EQ(roundNearest(f + 0.5), roundReference(double(f) + 0.5)) << f;
     }
 }
