@@ -217,7 +217,17 @@ try {
   fail(e.message);
 } finally {
   ws.close();
-  browser.kill();
-  await new Promise((r) => browser.once("exit", r));
-  rmSync(profile, { recursive: true, force: true });
+  if (browser.exitCode === null && browser.signalCode === null) {
+    const ended = new Promise((r) => browser.once("exit", r));
+    browser.kill();
+    await ended;
+  }
+  // Chromium's helper processes may still be writing into the profile for a
+  // moment after the browser itself has gone: retry, and never fail the check
+  // over a temporary folder.
+  try {
+    rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  } catch (e) {
+    console.error("page: could not remove " + profile + ": " + e.message);
+  }
 }
