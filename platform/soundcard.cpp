@@ -143,7 +143,11 @@ float nextAtEnd(const Voice& v, const SamplePoint* d)
 float valueAt(const Voice& v)
 {
     const SamplePoint* d = dataOf(v);
-    uint32_t index = uint32_t(v.position >> PositionShift);
+    // A voice started at an address its mode cannot reach (a 16-bit voice
+    // above half of card memory) wraps like the card's address counter
+    // instead of reading past the data; in-range positions are unchanged.
+    uint32_t mask = (v.mode & Voice16Bit) ? Address16Mask : Address8Mask;
+    uint32_t index = uint32_t(v.position >> PositionShift) & mask;
     float a = d[index].value;
     float slope = index < v.last ? d[index].slope : (nextAtEnd(v, d) - a) * SlopeScale;
     return a + slope * fractionOf(v.position);

@@ -15,8 +15,8 @@ cmake --build build-fuzz --target modtool_fuzz write_seeds
 rm -rf build-fuzz/corpus build-fuzz/artifacts
 mkdir -p build-fuzz/corpus build-fuzz/artifacts
 build-fuzz/tests/music/write_seeds build-fuzz/corpus
-cp data/song.mod build-fuzz/corpus/
+cp data/song.mod tools/modtool/regressions/* build-fuzz/corpus/
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 build-fuzz/tools/modtool/modtool_fuzz \
-    -max_total_time=60 -max_len=65536 -artifact_prefix=build-fuzz/artifacts/ -print_final_stats=1 \
+    -seed=1 -max_total_time=60 -max_len=65536 -artifact_prefix=build-fuzz/artifacts/ -print_final_stats=1 \
     build-fuzz/corpus 2>&1 | grep -v '^#[0-9]' | tail -n 40
 test -z "$(ls build-fuzz/artifacts)"
