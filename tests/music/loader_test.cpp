@@ -3,7 +3,6 @@
 #include "tests/music/fixture.h"
 
 using namespace musictest;
-using modbuild::put32;
 
 namespace {
 class Loader : public Music {};

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/common/bytes.h"
+
 namespace modbuild {
 
 struct Sample {
@@ -45,22 +47,6 @@ struct Pattern {
     uint32_t rows = 64;
     std::vector<Event> events;
 };
-
-inline void put16(std::vector<uint8_t>& m, size_t at, uint32_t v)
-{
-    m[at] = uint8_t(v);
-    m[at + 1] = uint8_t(v >> 8);
-}
-inline void put24(std::vector<uint8_t>& m, size_t at, uint32_t v)
-{
-    put16(m, at, v);
-    m[at + 2] = uint8_t(v >> 16);
-}
-inline void put32(std::vector<uint8_t>& m, size_t at, uint32_t v)
-{
-    put16(m, at, v);
-    put16(m, at + 2, v >> 16);
-}
 
 struct Song {
     uint32_t restartPosition = 0;

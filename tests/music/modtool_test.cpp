@@ -13,7 +13,6 @@
 #include "tests/music/xmsongs.h"
 
 using namespace musictest;
-using modbuild::put32;
 
 namespace {
 struct ToolRun {

@@ -22,6 +22,7 @@
 
 #include "music/music.h"
 #include "music/player.h"
+#include "tools/common/bytes.h"
 #include "tools/modtool/modtool.h"
 #include "tools/modtool/xm.h"
 
@@ -31,22 +32,6 @@ namespace {
 constexpr int32_t MinPeriod = -18432;        // XM period 0 in 1/256 semitone
 constexpr int32_t MaxPeriod = 24576;
 constexpr uint8_t NoSample = 0xFF;           // a map entry that starts nothing
-
-void put16(std::vector<uint8_t>& m, size_t at, uint32_t v)
-{
-    m[at] = uint8_t(v);
-    m[at + 1] = uint8_t(v >> 8);
-}
-void put24(std::vector<uint8_t>& m, size_t at, uint32_t v)
-{
-    put16(m, at, v);
-    m[at + 2] = uint8_t(v >> 16);
-}
-void put32(std::vector<uint8_t>& m, size_t at, uint32_t v)
-{
-    put16(m, at, v);
-    put16(m, at + 2, v >> 16);
-}
 
 // Turns one XM cell into an event of this player, counting what is lost.
 Event convertCell(Event x, bool firstRow, uint8_t& speed, uint8_t& tempo, bool lastOrder, uint32_t order,

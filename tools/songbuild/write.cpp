@@ -1,5 +1,6 @@
 // Lays out the song module: header, instrument records, packed patterns, then
 // the delta-coded sample block.
+#include "tools/common/bytes.h"
 #include "tools/songbuild/songbuild.h"
 
 namespace songbuild {
@@ -11,21 +12,6 @@ constexpr uint8_t FlagSet = 0x01, FlagDelta = 0x04;
 constexpr uint8_t ModeLoop = 0x08, ModePingPong = 0x10;
 
 void put8(std::vector<uint8_t>& m, size_t at, uint32_t v) { m[at] = uint8_t(v); }
-void put16(std::vector<uint8_t>& m, size_t at, uint32_t v)
-{
-    m[at] = uint8_t(v);
-    m[at + 1] = uint8_t(v >> 8);
-}
-void put24(std::vector<uint8_t>& m, size_t at, uint32_t v)
-{
-    put16(m, at, v);
-    m[at + 2] = uint8_t(v >> 16);
-}
-void put32(std::vector<uint8_t>& m, size_t at, uint32_t v)
-{
-    put16(m, at, v);
-    put16(m, at + 2, v >> 16);
-}
 
 std::vector<uint8_t> packPattern(const Pattern& p)
 {
