@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/common/bytes.h"
+#include "tools/common/event.h"
 
 namespace modbuild {
 
@@ -132,28 +133,9 @@ struct Song {
             put32(m, m.size() - 4, p.rows);
             for (uint32_t row = 0; row < p.rows; row++) {
                 for (uint32_t c = 0; c < 32; c++) {
-                    for (const Event& e : p.events) {
-                        if (e.row != row || e.channel != c)
-                            continue;
-                        uint8_t flag = uint8_t(c);
-                        if (e.note || e.instrument)
-                            flag |= 0x20;
-                        if (e.volume)
-                            flag |= 0x40;
-                        if (e.command || e.parameter)
-                            flag |= 0x80;
-                        m.push_back(flag);
-                        if (flag & 0x20) {
-                            m.push_back(e.note);
-                            m.push_back(e.instrument);
-                        }
-                        if (flag & 0x40)
-                            m.push_back(e.volume);
-                        if (flag & 0x80) {
-                            m.push_back(e.command);
-                            m.push_back(e.parameter);
-                        }
-                    }
+                    for (const Event& e : p.events)
+                        if (e.row == row && e.channel == c)
+                            putEvent(m, c, e.note, e.instrument, e.volume, e.command, e.parameter);
                 }
                 m.push_back(0);
             }

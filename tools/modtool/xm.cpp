@@ -23,6 +23,7 @@
 #include "music/music.h"
 #include "music/player.h"
 #include "tools/common/bytes.h"
+#include "tools/common/event.h"
 #include "tools/modtool/modtool.h"
 #include "tools/modtool/xm.h"
 
@@ -247,26 +248,8 @@ bool convertXm(const std::vector<uint8_t>& file, std::vector<uint8_t>& module, s
                 bool firstRow = row == 0 && number == orders[0];
                 Event e = convertCell(pt.cells[size_t(row) * channels + ch], firstRow, speed, tempo, inLastOrder,
                                       lastOrderHere, jumpTarget, report);
-                uint8_t flag = uint8_t(ch);
-                if (e.note || e.instrument)
-                    flag |= 0x20;
-                if (e.volume)
-                    flag |= 0x40;
-                if (e.command || e.parameter)
-                    flag |= 0x80;
-                if (!(flag & 0xE0))
-                    continue;
-                out.push_back(flag);
-                if (flag & 0x20) {
-                    out.push_back(e.note);
-                    out.push_back(e.instrument);
-                }
-                if (flag & 0x40)
-                    out.push_back(e.volume);
-                if (flag & 0x80) {
-                    out.push_back(e.command);
-                    out.push_back(e.parameter);
-                }
+                if (e.note || e.instrument || e.volume || e.command || e.parameter)
+                    putEvent(out, ch, e.note, e.instrument, e.volume, e.command, e.parameter);
             }
             out.push_back(0);
         }

@@ -1,6 +1,7 @@
 // Lays out the song module: header, instrument records, packed patterns, then
 // the delta-coded sample block.
 #include "tools/common/bytes.h"
+#include "tools/common/event.h"
 #include "tools/songbuild/songbuild.h"
 
 namespace songbuild {
@@ -20,22 +21,8 @@ std::vector<uint8_t> packPattern(const Pattern& p)
     for (int r = 0; r < RowsPerPattern; ++r) {
         for (size_t c = 0; c < p.channels.size(); ++c) {
             const Event& e = p.channels[c][size_t(r)];
-            if (!e.used)
-                continue;
-            bool noteIns = e.note || e.instrument;
-            bool vol = e.volume != 0;
-            bool cmd = e.command || e.parameter;
-            out.push_back(uint8_t(c | (noteIns ? 0x20 : 0) | (vol ? 0x40 : 0) | (cmd ? 0x80 : 0)));
-            if (noteIns) {
-                out.push_back(e.note);
-                out.push_back(e.instrument);
-            }
-            if (vol)
-                out.push_back(e.volume);
-            if (cmd) {
-                out.push_back(e.command);
-                out.push_back(e.parameter);
-            }
+            if (e.used)
+                putEvent(out, uint32_t(c), e.note, e.instrument, e.volume, e.command, e.parameter);
         }
         out.push_back(0);
     }
