@@ -1,8 +1,6 @@
 // songbuild SOURCE OUT: builds the song module from its readable source.
 #include <cstdio>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 
 #include "tools/songbuild/songbuild.h"
 
@@ -12,17 +10,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: songbuild SOURCE OUT\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "%s: cannot read the file\n", argv[1]);
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<uint8_t> module;
     try {
-        songbuild::Song song = songbuild::parseSong(text.str(), argv[1]);
-        module = songbuild::buildModule(song);
+        module = songbuild::buildModule(songbuild::readSong(argv[1]));
     } catch (const songbuild::SourceError& e) {
         std::fprintf(stderr, "%s\n", e.message.c_str());
         return 1;

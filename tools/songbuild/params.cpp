@@ -3,8 +3,6 @@
 // itself at start-up instead of storing them. Values are written as
 // hexadecimal floating-point literals, so they are exactly the parsed ones.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "tools/songbuild/songbuild.h"
 
@@ -14,16 +12,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: songparams SOURCE OUT\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "%s: cannot read the file\n", argv[1]);
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     songbuild::Song song;
     try {
-        song = songbuild::parseSong(text.str(), argv[1]);
+        song = songbuild::readSong(argv[1]);
     } catch (const songbuild::SourceError& e) {
         std::fprintf(stderr, "%s\n", e.message.c_str());
         return 1;

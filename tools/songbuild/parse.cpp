@@ -14,6 +14,7 @@
 // row lines of a track override earlier ones on the same row.
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "tools/songbuild/songbuild.h"
@@ -432,6 +433,16 @@ Song parseSong(const std::string& text, const std::string& fileName)
                                       " uses instrument " + std::to_string(ins) + ", which is not defined"};
             }
     return song;
+}
+
+Song readSong(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw SourceError{path + ": cannot read the file"};
+    std::stringstream text;
+    text << in.rdbuf();
+    return parseSong(text.str(), path);
 }
 
 }

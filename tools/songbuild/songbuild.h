@@ -86,6 +86,8 @@ struct SourceError {
 };
 
 Song parseSong(const std::string& text, const std::string& fileName);
+// Reads the source file and parses it; an unreadable file is a SourceError too.
+Song readSong(const std::string& path);
 Sample synthesise(const Song& song, const Instrument& instrument);
 std::vector<uint8_t> buildModule(const Song& song);
 
