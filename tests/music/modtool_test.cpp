@@ -20,14 +20,11 @@ struct ToolRun {
     std::string output;
 };
 
-ToolRun inspect(const std::vector<uint8_t>& module, const std::string& arguments = "")
+// modtool's exit status (-1 when it did not exit) and all it printed.
+ToolRun runModtool(const std::string& arguments)
 {
-    std::string dir = RAIN_BINARY_DIR "/tests";
-    std::string path = dir + "/modtool_case.mod";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(module.data()), std::streamsize(module.size()));
-    std::string command = std::string(MODINSPECT_PATH) + " " + path + " " + arguments + " 2>&1";
     ToolRun r{-1, ""};
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen((std::string(MODINSPECT_PATH) + " " + arguments + " 2>&1").c_str(), "r");
     char buffer[4096];
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
@@ -35,6 +32,19 @@ ToolRun inspect(const std::vector<uint8_t>& module, const std::string& arguments
     int status = pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// modtool on the module, written to a file first.
+ToolRun inspect(const std::vector<uint8_t>& module, const std::string& arguments = "")
+{
+    std::string path = RAIN_BINARY_DIR "/tests/modtool_case.mod";
+    writeFile(path, module);
+    return runModtool(path + " " + arguments);
 }
 
 std::vector<uint8_t> goodModule() { return modbuild::busySong(2).build(); }
@@ -152,16 +162,9 @@ TEST(ModInspect, BadCommandLinesAndFilesGetAMessageNotAnAbort)
     };
     for (const auto& [path, message] : files) {
         SCOPED_TRACE(path);
-        std::string command = std::string(MODINSPECT_PATH) + " " + path + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string output;
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        int status = pclose(pipe);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
-        EXPECT_NE(output.find(message), std::string::npos) << output;
+        ToolRun r = runModtool(path);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
     }
     std::remove(large.c_str());
 }
@@ -169,27 +172,15 @@ TEST(ModInspect, BadCommandLinesAndFilesGetAMessageNotAnAbort)
 TEST(ModInspect, ConvertsAnXmAndReportsWhatWasLeftOut)
 {
     std::string xm = RAIN_BINARY_DIR "/tests/modtool_case.xm", out = RAIN_BINARY_DIR "/tests/modtool_converted.mod";
-    std::vector<uint8_t> bytes = xmbuild::demoSong().build();
-    std::ofstream(xm, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    auto run = [](const std::string& arguments) {
-        ToolRun r{-1, ""};
-        FILE* pipe = popen((std::string(MODINSPECT_PATH) + " " + arguments + " 2>&1").c_str(), "r");
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            r.output.append(buffer, n);
-        int status = pclose(pipe);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
-    };
-    ToolRun r = run("--from-xm " + xm + " " + out);
+    writeFile(xm, xmbuild::demoSong().build());
+    ToolRun r = runModtool("--from-xm " + xm + " " + out);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Dropped or approximated:\n  - "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("vibrato"), std::string::npos) << r.output;
-    r = run(out + " --no-patterns");
+    r = runModtool(out + " --no-patterns");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("4 channels"), std::string::npos) << r.output;
 
-    EXPECT_EQ(run("--from-xm " + out + " " + out + ".2").status, 1);   // a song module is no XM
-    EXPECT_EQ(run("--from-xm " + xm).status, 2);
+    EXPECT_EQ(runModtool("--from-xm " + out + " " + out + ".2").status, 1);   // a song module is no XM
+    EXPECT_EQ(runModtool("--from-xm " + xm).status, 2);
 }
