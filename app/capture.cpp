@@ -231,10 +231,10 @@ const PlatformBackend captureBackend = {setVideoModeCapture, uploadPaletteCaptur
                                         idle, noClock, noHook, noHook, noHook};
 }
 
-bool captureBegin(const CaptureConfig& config, std::string& error)
+namespace {
+// The outputs of a new capture record: its folder, files or encoder.
+bool openOutputs(const CaptureConfig& config, std::string& error)
 {
-    std::signal(SIGPIPE, SIG_IGN);
-    cap = new Capture;
     cap->config = config;
     const std::string& out = config.output;
     if (out == "null")
@@ -294,7 +294,20 @@ bool captureBegin(const CaptureConfig& config, std::string& error)
             std::fprintf(stderr, "rain: high quality: the encoder runs at about %.2fx real time on two cores\n",
                          typicalEncoderSpeed(e));
     }
-    prepareInterruptNote(out);
+    return true;
+}
+}
+
+bool captureBegin(const CaptureConfig& config, std::string& error)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    cap = new Capture;
+    if (!openOutputs(config, error)) {
+        delete cap;
+        cap = nullptr;
+        return false;
+    }
+    prepareInterruptNote(config.output);
     cap->started = std::chrono::steady_clock::now();
     setPlatformBackend(&captureBackend);
     return true;
