@@ -48,6 +48,7 @@ struct Live {
     uint64_t lastPresent = 0;
 #ifndef RAIN_TINY
     std::thread saver;   // writes an F12 screenshot
+    std::string rendererName = "none";
 #endif
 
     Output output = Output::None;
@@ -335,6 +336,31 @@ int chooseScale(int decoW, int decoH, bool say)
     return live.config.scale;
 }
 
+// Whether the renderer draws through an OpenGL done on the processor (Mesa's
+// llvmpipe and its kin: no graphics driver, a virtual display, a remote
+// session). There it only adds work, since frames arrive already enlarged,
+// and its present returns before the display server has the picture, a few
+// milliseconds to tens of them at large sizes, which the frame timing cannot
+// see. The window's own framebuffer (SDL's software renderer) hands the
+// picture over and waits for the server to take it.
+bool glOnTheCpu(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0 ||
+        !SDL_GL_GetCurrentContext())
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01) : nullptr;   // GL_RENDERER
+    if (!name)
+        return false;
+    const char* n = reinterpret_cast<const char*>(name);
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(n, cpu))
+            return true;
+    return false;
+}
+
 void setLiveVideoMode(VideoMode mode)
 {
     if (mode == VideoMode::Text) {
@@ -372,6 +398,10 @@ void setLiveVideoMode(VideoMode mode)
     }
 #endif
     live.renderer = SDL_CreateRenderer(live.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (live.renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && glOnTheCpu(live.renderer)) {
+        SDL_DestroyRenderer(live.renderer);
+        live.renderer = SDL_CreateRenderer(live.window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!live.renderer)
         live.renderer = SDL_CreateRenderer(live.window, -1, 0);
     if (!live.renderer) {
@@ -379,6 +409,11 @@ void setLiveVideoMode(VideoMode mode)
         EscapeFlag.store(1);
         return;
     }
+#ifndef RAIN_TINY
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(live.renderer, &info) == 0)
+        live.rendererName = info.name;
+#endif
     if (live.config.fullscreen)
         toggleFullscreen();
     SDL_SetRenderDrawColor(live.renderer, 0, 0, 0, 255);
@@ -534,9 +569,10 @@ void liveEnd()
             std::fprintf(stderr, "rain: sound rendered %.1f ms at a time\n",
                          double(live.renderedAtStop) * 1000.0 / OutputRate / double(live.requests));
         double seconds = double(steadyUs() - live.firstFrame) / 1e6;
-        std::fprintf(stderr, "rain: %llu frames in %.1f s (%.1f/s), position read to frame on screen %.1f ms, "
-                             "output latency %.1f ms\n",
+        std::fprintf(stderr, "rain: %llu frames in %.1f s (%.1f/s) through %s, position read to frame on screen "
+                             "%.1f ms, output latency %.1f ms\n",
                      static_cast<unsigned long long>(live.frames), seconds, double(live.frames) / seconds,
+                     live.rendererName.c_str(),
                      double(live.leadSum) / double(live.frames) / 1000.0,
                      live.latencyCount ? double(live.latencySum) / double(live.latencyCount) / 1000.0 : 0.0);
     }
