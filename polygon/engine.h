@@ -179,3 +179,13 @@ inline int32_t roundNearest(double x)
     return static_cast<int32_t>(r);
 #endif
 }
+// The same for a float, which widens to double exactly: on x86-64 one
+// conversion from single precision.
+inline int32_t roundNearest(float x)
+{
+#if defined(__x86_64__) && defined(__SSE2__)
+    return _mm_cvtss_si32(_mm_set_ss(x));
+#else
+    return roundNearest(double(x));
+#endif
+}

@@ -1,0 +1,314 @@
+// The span stage on x86-64 with SSE2: the same pixels and entries as the plain
+// one in raster.cpp, four pixels at a time.
+//
+// Every value is worked out by the same operations in the same order, only
+// several of them side by side in the lanes of one register: each lane of a
+// packed float or double operation rounds exactly as the single one does, and
+// the packed conversions round to nearest like the single ones, giving the
+// most negative int32 where those do.
+//
+// A row's left edge (x and the three attributes over depth) is one vector,
+// stepped by one packed sum per row. The exact texture coordinates at the
+// ends of a span's runs are worked out first, two divisions at a time. The
+// pixels then go four at a time: z of the four pixels in the lanes, each lane
+// stepping on by the four float sums the pixel-by-pixel walk would make, and
+// u and v stepped as 16.16 integers, 8 bits up so that their texel bytes are
+// on top.
+#include "polygon/spans.h"
+
+#ifdef RAIN_SPANS_SSE2
+
+#include <cstring>
+
+#include "startup/memory.h"
+
+namespace {
+
+// Exact texture coordinates where a run starts; the boundary after a span's
+// last run holds where that run would end after a whole 16 pixels.
+struct RunBoundary {
+    int32_t u, v;
+};
+// A clipped span is at most a screen row wide: 20 runs and the end of the
+// last, with room for boundaries worked out in pairs.
+constexpr int MaxBoundaries = ScreenWidth / RunLength + 2;
+
+// What every row of a triangle half reads, copied out of the engine state
+// (the pixel stores are bytes, which may alias anything not local).
+struct Rows {
+    int64_t clipLeft, clipRight, screenBytes;
+    uint8_t* target;
+    int32_t* depthBuffer;
+    const uint8_t* texture;
+    __m128d dxLow, dxHigh;   // d/dx of 1/depth and u/depth; of v/depth and 0
+    __m128 runStep;          // the same times the run length, as floats, and 0
+    float zDx;
+};
+
+// The attributes over depth in lanes 0 to 2 of a, each stepped t columns on:
+// a + t * dA/dx in double, rounded to float once.
+inline __m128 stepColumns(__m128 a, double t, const Rows& k)
+{
+    const __m128d tt = _mm_set1_pd(t);
+    const __m128d low = _mm_add_pd(_mm_cvtps_pd(a), _mm_mul_pd(tt, k.dxLow));
+    const __m128d high = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_mul_pd(tt, k.dxHigh));
+    return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+}
+
+// Boundaries 0 .. count - 1 (rounded up to even) of a span whose attributes
+// over depth at its first pixel are lanes 0 to 2 of a: the attributes stepped
+// by the run gradients (float sums), then one division and two conversions
+// for each, two boundaries at a time.
+inline void runBoundaries(__m128 a, const Rows& k, int count, RunBoundary* b)
+{
+    const __m128d fixedOne = _mm_set1_pd(FixedOne);
+    for (int i = 0; i < count; i += 2) {
+        const __m128 next = _mm_add_ps(a, k.runStep);
+        const __m128 oozUoz = _mm_unpacklo_ps(a, next);   // ooz, ooz', uoz, uoz'
+        const __m128 voz = _mm_unpackhi_ps(a, next);      // voz, voz', -, -
+        const __m128d perOoz = _mm_div_pd(fixedOne, _mm_cvtps_pd(oozUoz));
+        const __m128i u = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(oozUoz, oozUoz)), perOoz));
+        const __m128i v = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(voz), perOoz));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + i), _mm_unpacklo_epi32(u, v));
+        a = _mm_add_ps(next, k.runStep);
+    }
+}
+
+// u and v of a run's first four pixels, 8 bits up, u + i du and v + i dv in
+// lane i, from the run's boundaries; and four times the steps.
+inline void startRun(const RunBoundary* b, __m128i& u, __m128i& v, __m128i& du4, __m128i& dv4)
+{
+    const __m128i from = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+    const __m128i to = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 1));
+    // du, dv, du, dv: the differences over 16, rounded down, 8 bits up.
+    const __m128i d = _mm_shuffle_epi32(_mm_slli_epi32(_mm_srai_epi32(_mm_sub_epi32(to, from), RunShift), 8), 0x44);
+    // u, v, u + du, v + dv; then u + 2du, v + 2dv, u + 3du, v + 3dv.
+    const __m128i x = _mm_add_epi32(_mm_shuffle_epi32(_mm_slli_epi32(from, 8), 0x44), _mm_slli_si128(d, 8));
+    const __m128i y = _mm_add_epi32(x, _mm_add_epi32(d, d));
+    u = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), 0x88));
+    v = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), 0xDD));
+    const __m128i d4 = _mm_slli_epi32(d, 2);
+    du4 = _mm_shuffle_epi32(d4, 0x00);
+    dv4 = _mm_shuffle_epi32(d4, 0x55);
+}
+
+// Texel offsets of four pixels, (v byte << 8) | u byte in the low 16 bits of
+// each lane.
+inline __m128i texelOffsets(__m128i u, __m128i v)
+{
+    return _mm_or_si128(_mm_srli_epi32(u, 24), _mm_and_si128(_mm_srli_epi32(v, 16), _mm_set1_epi32(0xFF00)));
+}
+
+// The four texels as the bytes of one word, lane 0 lowest.
+inline uint32_t fourTexels(const uint8_t* texture, __m128i u, __m128i v)
+{
+    const __m128i o = texelOffsets(u, v);
+    return uint32_t(texture[_mm_extract_epi16(o, 0)]) | uint32_t(texture[_mm_extract_epi16(o, 2)]) << 8 |
+           uint32_t(texture[_mm_extract_epi16(o, 4)]) << 16 | uint32_t(texture[_mm_extract_epi16(o, 6)]) << 24;
+}
+
+// The first count pixels of four one by one, through depthPasses.
+[[gnu::noinline]] void drawLanes(uint8_t* pixel, int32_t* entry, __m128 zs, __m128i us, __m128i vs,
+                                 const uint8_t* texture, int count)
+{
+    alignas(16) float z[4];
+    alignas(16) uint32_t u[4], v[4];
+    _mm_store_ps(z, zs);
+    _mm_store_si128(reinterpret_cast<__m128i*>(u), us);
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), vs);
+    for (int i = 0; i < count; i++)
+        drawPixel(pixel + i, entry + i, z[i], u[i], v[i], texture);
+}
+
+// Byte masks of four pixels from a four-bit lane mask.
+constexpr uint32_t LaneBytes[16] = {
+    0x00000000u, 0x000000FFu, 0x0000FF00u, 0x0000FFFFu, 0x00FF0000u, 0x00FF00FFu, 0x00FFFF00u, 0x00FFFFFFu,
+    0xFF000000u, 0xFF0000FFu, 0xFF00FF00u, 0xFF00FFFFu, 0xFFFF0000u, 0xFFFF00FFu, 0xFFFFFF00u, 0xFFFFFFFFu};
+// Lanes 0 .. count - 1 set.
+alignas(16) constexpr int32_t FirstLanes[5][4] = {
+    {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
+
+// The depth test of depthPasses for the first count (1 to 4) of four pixels
+// at once, and their texels. A lane whose z rounds to a non-negative r above
+// its entry passes and writes r; one whose r lies below its entry fails
+// (e >= r + 1 > z). Ties (e equal to r) and negative r (NaN, infinities, z
+// beyond the int32 range) send the pixels through depthPasses one by one.
+// All four pixels and entries are read and written back, those past count
+// unchanged.
+inline void drawFew(uint8_t* pixel, int32_t* entry, __m128 z, __m128i u, __m128i v, const uint8_t* texture, int count)
+{
+    const __m128i r = _mm_cvtps_epi32(z);
+    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry));
+    const __m128i inside = _mm_load_si128(reinterpret_cast<const __m128i*>(FirstLanes[count]));
+    const __m128i negative = _mm_srai_epi32(r, 31);
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_or_si128(negative, _mm_cmpeq_epi32(r, e)), inside))) != 0) {
+        drawLanes(pixel, entry, z, u, v, texture, count);
+        return;
+    }
+    const __m128i pass = _mm_and_si128(_mm_andnot_si128(negative, _mm_cmpgt_epi32(r, e)), inside);
+    const int lanes = _mm_movemask_ps(_mm_castsi128_ps(pass));
+    if (lanes == 0)
+        return;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(entry), _mm_or_si128(_mm_and_si128(pass, r), _mm_andnot_si128(pass, e)));
+    uint32_t old;
+    std::memcpy(&old, pixel, 4);
+    const uint32_t texels = (fourTexels(texture, u, v) & LaneBytes[lanes]) | (old & ~LaneBytes[lanes]);
+    std::memcpy(pixel, &texels, 4);
+}
+
+// Four pixels that neither all pass nor all fail, out of line.
+[[gnu::noinline]] void drawMixedFour(uint8_t* pixel, int32_t* entry, __m128 z, __m128i u, __m128i v,
+                                     const uint8_t* texture)
+{
+    drawFew(pixel, entry, z, u, v, texture, 4);
+}
+
+// Four pixels of a span. Most often all four pass (r above the entry, none
+// negative) or all four fail (the entry above r); anything else goes through
+// drawMixedFour.
+inline void drawFour(uint8_t* pixel, int32_t* entry, __m128 z, __m128i u, __m128i v, const uint8_t* texture)
+{
+    const __m128i r = _mm_cvtps_epi32(z);
+    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry));
+    const int above = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(r, e)));
+    const int negative = _mm_movemask_ps(_mm_castsi128_ps(r));
+    if (above == 15 && negative == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(entry), r);
+        const __m128i o = texelOffsets(u, v);
+        pixel[0] = texture[_mm_extract_epi16(o, 0)];
+        pixel[1] = texture[_mm_extract_epi16(o, 2)];
+        pixel[2] = texture[_mm_extract_epi16(o, 4)];
+        pixel[3] = texture[_mm_extract_epi16(o, 6)];
+    } else if (negative != 0 || _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(e, r))) != 15) {
+        drawMixedFour(pixel, entry, z, u, v, texture);
+    }
+}
+
+// Four pixels, then z, u and v of the next four: z lane by lane four float
+// sums on, as the pixel-by-pixel walk steps it.
+inline void drawFourAndStep(uint8_t* pixel, int32_t* entry, __m128& z, __m128i& u, __m128i& v, __m128 zStep,
+                            __m128i du4, __m128i dv4, const uint8_t* texture)
+{
+    drawFour(pixel, entry, z, u, v, texture);
+    z = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(z, zStep), zStep), zStep), zStep);
+    u = _mm_add_epi32(u, du4);
+    v = _mm_add_epi32(v, dv4);
+}
+
+// Where a span starts: the attributes over depth at its first pixel (lanes
+// 0 to 2 of a), its offset in the target and its length (at least 1).
+struct SpanStart {
+    __m128 a;
+    int64_t at;
+    int64_t n;
+};
+
+// The pixels of the spans of one triangle half.
+void drawSpanPixels(const Rows& k, const SpanStart* spans, int count)
+{
+    const uint8_t* texture = k.texture;
+    const __m128 zStep = _mm_set1_ps(k.zDx);
+    for (const SpanStart* span = spans; span != spans + count; span++) {
+        const int n = int(span->n);
+        RunBoundary b[MaxBoundaries];
+        runBoundaries(span->a, k, ((n + RunLength - 1) >> RunShift) + 1, b);
+        uint8_t* pixel = k.target + span->at;
+        int32_t* entry = k.depthBuffer + span->at;
+        const float z0 = _mm_cvtss_f32(span->a) * float(DepthScale);   // exact product, one rounding, as in double
+        const float z1 = z0 + k.zDx, z2 = z1 + k.zDx, z3 = z2 + k.zDx;
+        __m128 z = _mm_setr_ps(z0, z1, z2, z3);
+        __m128i u, v, du4, dv4;
+        // Every run but the last: four fours.
+        const RunBoundary* run = b;
+        int i = 0;
+        for (; n - i > RunLength; i += RunLength, run++) {
+            startRun(run, u, v, du4, dv4);
+            drawFourAndStep(pixel + i, entry + i, z, u, v, zStep, du4, dv4, texture);
+            drawFourAndStep(pixel + i + 4, entry + i + 4, z, u, v, zStep, du4, dv4, texture);
+            drawFourAndStep(pixel + i + 8, entry + i + 8, z, u, v, zStep, du4, dv4, texture);
+            drawFourAndStep(pixel + i + 12, entry + i + 12, z, u, v, zStep, du4, dv4, texture);
+        }
+        // The last run, of 1 to 16 pixels: whole fours, then the last 1 to 4
+        // pixels as a partial four when the pixels and entries after the span
+        // lie within the writable range (they are read and written back).
+        startRun(run, u, v, du4, dv4);
+        for (; n - i > 4; i += 4)
+            drawFourAndStep(pixel + i, entry + i, z, u, v, zStep, du4, dv4, texture);
+        if (span->at + n + 3 <= k.screenBytes)
+            drawFew(pixel + i, entry + i, z, u, v, texture, n - i);
+        else
+            drawLanes(pixel + i, entry + i, z, u, v, texture, n - i);
+    }
+}
+
+// Rows of one triangle half: their spans are found first, then drawn.
+constexpr int SpansAtOnce = ScreenHeight;
+
+} // namespace
+
+void drawRows(int32_t r, int32_t end)
+{
+    const PolyEngineState& e = PolyEngine;
+    RasterState& s = PolyEngine.raster;
+    Rows k;
+    k.clipLeft = e.clipLeft;
+    k.clipRight = e.clipRight;
+    k.screenBytes = e.screenBytes;
+    k.target = e.target;
+    k.depthBuffer = e.depthBuffer;
+    k.texture = e.triangle.texture;
+    k.dxLow = _mm_setr_pd(s.oozDx, s.uozDx);
+    k.dxHigh = _mm_setr_pd(s.vozDx, 0.0);
+    k.runStep = _mm_setr_ps(s.oozRun, s.uozRun, s.vozRun, 0.0f);
+    k.zDx = s.zDx;
+    // The left edge: x and the three attributes over depth in lanes 0 to 3,
+    // stepped by lane-by-lane float sums.
+    __m128 left = _mm_setr_ps(s.leftX, s.leftOoz, s.leftUoz, s.leftVoz);
+    const __m128 leftStep = _mm_setr_ps(s.leftStep, s.oozStep, s.uozStep, s.vozStep);
+    float rightX = s.rightX;
+    int64_t row = s.rowOffset;
+    uint32_t runs = s.runs;
+    SpanStart spans[SpansAtOnce];
+    int count = 0;
+    for (; r < end && row < k.screenBytes; r++) {
+        // Columns round(left x) .. round(right x) - 1 within the clip. The
+        // walk of the plain span stage takes runs of 16 pixels while pixels
+        // remain, and one more, empty, when the count is a multiple of 16 (or
+        // zero); a row wholly outside the clip takes none.
+        int64_t xl = _mm_cvtss_si32(left);
+        int64_t xr = roundNearest(rightX);
+        if (xr >= k.clipLeft && xl < k.clipRight) {
+            const int64_t first = xl < k.clipLeft ? k.clipLeft : xl;
+            const int64_t last = xr > k.clipRight ? k.clipRight : xr;
+            if (last > first) {
+                const float p = prestep(_mm_cvtss_f32(left), int32_t(xl));
+                __m128 a = stepColumns(_mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(left), 4)), p, k);
+                if (xl < k.clipLeft)
+                    a = stepColumns(a, double(k.clipLeft - xl), k);
+                spans[count++] = {a, row + first, last - first};
+                runs += uint32_t((last - first) >> RunShift) + 1;
+                if (count == SpansAtOnce) {
+                    drawSpanPixels(k, spans, count);
+                    count = 0;
+                }
+            } else {
+                runs += last == first;
+            }
+        }
+        left = _mm_add_ps(left, leftStep);
+        rightX += s.rightStep;
+        row += ScreenWidth;
+    }
+    drawSpanPixels(k, spans, count);
+    alignas(16) float l[4];
+    _mm_store_ps(l, left);
+    s.leftX = l[0];
+    s.leftOoz = l[1];
+    s.leftUoz = l[2];
+    s.leftVoz = l[3];
+    s.rightX = rightX;
+    s.rowOffset = row;
+    s.runs = runs;
+}
+
+#endif
