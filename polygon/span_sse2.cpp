@@ -24,11 +24,6 @@
 
 namespace {
 
-// Exact texture coordinates where a run starts; the boundary after a span's
-// last run holds where that run would end after a whole 16 pixels.
-struct RunBoundary {
-    int32_t u, v;
-};
 // A clipped span is at most a screen row wide: 20 runs and the end of the
 // last, with room for boundaries worked out in pairs.
 constexpr int MaxBoundaries = ScreenWidth / RunLength + 2;
@@ -55,69 +50,66 @@ inline __m128 stepColumns(__m128 a, double t, const Rows& k)
     return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
 }
 
-// Boundaries 0 .. count - 1 (rounded up to even) of a span whose attributes
-// over depth at its first pixel are lanes 0 to 2 of a: the attributes stepped
-// by the run gradients (float sums), then one division and two conversions
-// for each, two boundaries at a time.
-inline void runBoundaries(__m128 a, const Rows& k, int count, RunBoundary* b)
+// Two run boundaries of a span, from the attributes over depth at the first
+// (lanes 0 to 2 of a) and at the second (of next): one division and two
+// conversions for each. Gives u, v of the first and u, v of the second.
+inline __m128i boundaryPair(__m128 a, __m128 next)
 {
-    const __m128d fixedOne = _mm_set1_pd(FixedOne);
-    for (int i = 0; i < count; i += 2) {
-        const __m128 next = _mm_add_ps(a, k.runStep);
-        const __m128 oozUoz = _mm_unpacklo_ps(a, next);   // ooz, ooz', uoz, uoz'
-        const __m128 voz = _mm_unpackhi_ps(a, next);      // voz, voz', -, -
-        const __m128d perOoz = _mm_div_pd(fixedOne, _mm_cvtps_pd(oozUoz));
-        const __m128i u = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(oozUoz, oozUoz)), perOoz));
-        const __m128i v = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(voz), perOoz));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + i), _mm_unpacklo_epi32(u, v));
-        a = _mm_add_ps(next, k.runStep);
-    }
+    const __m128 oozUoz = _mm_unpacklo_ps(a, next);   // ooz, ooz', uoz, uoz'
+    const __m128 voz = _mm_unpackhi_ps(a, next);      // voz, voz', -, -
+    const __m128d perOoz = _mm_div_pd(_mm_set1_pd(FixedOne), _mm_cvtps_pd(oozUoz));
+    const __m128i u = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(oozUoz, oozUoz)), perOoz));
+    const __m128i v = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(voz), perOoz));
+    return _mm_unpacklo_epi32(u, v);
 }
 
-// u and v of a run's first four pixels, 8 bits up, u + i du and v + i dv in
-// lane i, from the run's boundaries; and four times the steps.
-inline void startRun(const RunBoundary* b, __m128i& u, __m128i& v, __m128i& du4, __m128i& dv4)
+// u and v of four neighbouring pixels, 8 bits up: x holds u, v of the first
+// and u, v of the second, y those of the third and fourth.
+struct UVLanes {
+    __m128i x, y;
+};
+
+// The u, v lanes of a run's first four pixels from the boundaries where it
+// starts and ends (u, v in the low two lanes of each), u + i du and v + i dv
+// for pixel i; and the step to the next four.
+inline UVLanes startRun(__m128i from, __m128i to, __m128i& step)
 {
-    const __m128i from = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
-    const __m128i to = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 1));
-    // du, dv, du, dv: the differences over 16, rounded down, 8 bits up.
-    const __m128i d = _mm_shuffle_epi32(_mm_slli_epi32(_mm_srai_epi32(_mm_sub_epi32(to, from), RunShift), 8), 0x44);
-    // u, v, u + du, v + dv; then u + 2du, v + 2dv, u + 3du, v + 3dv.
-    const __m128i x = _mm_add_epi32(_mm_shuffle_epi32(_mm_slli_epi32(from, 8), 0x44), _mm_slli_si128(d, 8));
-    const __m128i y = _mm_add_epi32(x, _mm_add_epi32(d, d));
-    u = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), 0x88));
-    v = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), 0xDD));
-    const __m128i d4 = _mm_slli_epi32(d, 2);
-    du4 = _mm_shuffle_epi32(d4, 0x00);
-    dv4 = _mm_shuffle_epi32(d4, 0x55);
+    // du, dv: the differences over 16, rounded down.
+    const __m128i d = _mm_srai_epi32(_mm_sub_epi32(to, from), RunShift);
+    const __m128i x = _mm_slli_epi32(_mm_unpacklo_epi64(from, _mm_add_epi32(from, d)), 8);
+    const __m128i dd = _mm_slli_epi32(_mm_unpacklo_epi64(d, d), 8);
+    const __m128i dd2 = _mm_add_epi32(dd, dd);
+    step = _mm_add_epi32(dd2, dd2);
+    return {x, _mm_add_epi32(x, dd2)};
 }
 
-// Texel offsets of four pixels, (v byte << 8) | u byte in the low 16 bits of
-// each lane.
-inline __m128i texelOffsets(__m128i u, __m128i v)
+// Texel offsets of four pixels, (v byte << 8) | u byte in 16-bit lane i for
+// pixel i: the bytes on top of u, v of each pixel side by side.
+inline __m128i texelOffsets(UVLanes uv)
 {
-    return _mm_or_si128(_mm_srli_epi32(u, 24), _mm_and_si128(_mm_srli_epi32(v, 16), _mm_set1_epi32(0xFF00)));
+    const __m128i bytes = _mm_packs_epi32(_mm_srli_epi32(uv.x, 24), _mm_srli_epi32(uv.y, 24));
+    return _mm_packus_epi16(bytes, bytes);
 }
 
-// The four texels as the bytes of one word, lane 0 lowest.
-inline uint32_t fourTexels(const uint8_t* texture, __m128i u, __m128i v)
+// The four texels as the bytes of one word, pixel 0 lowest.
+inline uint32_t fourTexels(const uint8_t* texture, UVLanes uv)
 {
-    const __m128i o = texelOffsets(u, v);
-    return uint32_t(texture[_mm_extract_epi16(o, 0)]) | uint32_t(texture[_mm_extract_epi16(o, 2)]) << 8 |
-           uint32_t(texture[_mm_extract_epi16(o, 4)]) << 16 | uint32_t(texture[_mm_extract_epi16(o, 6)]) << 24;
+    const __m128i o = texelOffsets(uv);
+    return uint32_t(texture[_mm_extract_epi16(o, 0)]) | uint32_t(texture[_mm_extract_epi16(o, 1)]) << 8 |
+           uint32_t(texture[_mm_extract_epi16(o, 2)]) << 16 | uint32_t(texture[_mm_extract_epi16(o, 3)]) << 24;
 }
 
 // The first count pixels of four one by one, through depthPasses.
-[[gnu::noinline]] void drawLanes(uint8_t* pixel, int32_t* entry, __m128 zs, __m128i us, __m128i vs,
+inline void drawLanes(uint8_t* pixel, int32_t* entry, __m128 zs, __m128i x, __m128i y,
                                  const uint8_t* texture, int count)
 {
     alignas(16) float z[4];
-    alignas(16) uint32_t u[4], v[4];
+    alignas(16) uint32_t uv[8];
     _mm_store_ps(z, zs);
-    _mm_store_si128(reinterpret_cast<__m128i*>(u), us);
-    _mm_store_si128(reinterpret_cast<__m128i*>(v), vs);
+    _mm_store_si128(reinterpret_cast<__m128i*>(uv), x);
+    _mm_store_si128(reinterpret_cast<__m128i*>(uv + 4), y);
     for (int i = 0; i < count; i++)
-        drawPixel(pixel + i, entry + i, z[i], u[i], v[i], texture);
+        drawPixel(pixel + i, entry + i, z[i], uv[2 * i], uv[2 * i + 1], texture);
 }
 
 // Byte masks of four pixels from a four-bit lane mask.
@@ -135,14 +127,14 @@ alignas(16) constexpr int32_t FirstLanes[5][4] = {
 // beyond the int32 range) send the pixels through depthPasses one by one.
 // All four pixels and entries are read and written back, those past count
 // unchanged.
-inline void drawFew(uint8_t* pixel, int32_t* entry, __m128 z, __m128i u, __m128i v, const uint8_t* texture, int count)
+inline void drawFew(uint8_t* pixel, int32_t* entry, __m128 z, UVLanes uv, const uint8_t* texture, int count)
 {
     const __m128i r = _mm_cvtps_epi32(z);
     const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry));
     const __m128i inside = _mm_load_si128(reinterpret_cast<const __m128i*>(FirstLanes[count]));
     const __m128i negative = _mm_srai_epi32(r, 31);
     if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_or_si128(negative, _mm_cmpeq_epi32(r, e)), inside))) != 0) {
-        drawLanes(pixel, entry, z, u, v, texture, count);
+        drawLanes(pixel, entry, z, uv.x, uv.y, texture, count);
         return;
     }
     const __m128i pass = _mm_and_si128(_mm_andnot_si128(negative, _mm_cmpgt_epi32(r, e)), inside);
@@ -152,21 +144,14 @@ inline void drawFew(uint8_t* pixel, int32_t* entry, __m128 z, __m128i u, __m128i
     _mm_storeu_si128(reinterpret_cast<__m128i*>(entry), _mm_or_si128(_mm_and_si128(pass, r), _mm_andnot_si128(pass, e)));
     uint32_t old;
     std::memcpy(&old, pixel, 4);
-    const uint32_t texels = (fourTexels(texture, u, v) & LaneBytes[lanes]) | (old & ~LaneBytes[lanes]);
+    const uint32_t texels = (fourTexels(texture, uv) & LaneBytes[lanes]) | (old & ~LaneBytes[lanes]);
     std::memcpy(pixel, &texels, 4);
-}
-
-// Four pixels that neither all pass nor all fail, out of line.
-[[gnu::noinline]] void drawMixedFour(uint8_t* pixel, int32_t* entry, __m128 z, __m128i u, __m128i v,
-                                     const uint8_t* texture)
-{
-    drawFew(pixel, entry, z, u, v, texture, 4);
 }
 
 // Four pixels of a span. Most often all four pass (r above the entry, none
 // negative) or all four fail (the entry above r); anything else goes through
-// drawMixedFour.
-inline void drawFour(uint8_t* pixel, int32_t* entry, __m128 z, __m128i u, __m128i v, const uint8_t* texture)
+// drawFew.
+inline void drawFour(uint8_t* pixel, int32_t* entry, __m128 z, UVLanes uv, const uint8_t* texture)
 {
     const __m128i r = _mm_cvtps_epi32(z);
     const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry));
@@ -174,25 +159,14 @@ inline void drawFour(uint8_t* pixel, int32_t* entry, __m128 z, __m128i u, __m128
     const int negative = _mm_movemask_ps(_mm_castsi128_ps(r));
     if (above == 15 && negative == 0) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(entry), r);
-        const __m128i o = texelOffsets(u, v);
+        const __m128i o = texelOffsets(uv);
         pixel[0] = texture[_mm_extract_epi16(o, 0)];
-        pixel[1] = texture[_mm_extract_epi16(o, 2)];
-        pixel[2] = texture[_mm_extract_epi16(o, 4)];
-        pixel[3] = texture[_mm_extract_epi16(o, 6)];
+        pixel[1] = texture[_mm_extract_epi16(o, 1)];
+        pixel[2] = texture[_mm_extract_epi16(o, 2)];
+        pixel[3] = texture[_mm_extract_epi16(o, 3)];
     } else if (negative != 0 || _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(e, r))) != 15) {
-        drawMixedFour(pixel, entry, z, u, v, texture);
+        drawFew(pixel, entry, z, uv, texture, 4);
     }
-}
-
-// Four pixels, then z, u and v of the next four: z lane by lane four float
-// sums on, as the pixel-by-pixel walk steps it.
-inline void drawFourAndStep(uint8_t* pixel, int32_t* entry, __m128& z, __m128i& u, __m128i& v, __m128 zStep,
-                            __m128i du4, __m128i dv4, const uint8_t* texture)
-{
-    drawFour(pixel, entry, z, u, v, texture);
-    z = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(z, zStep), zStep), zStep), zStep);
-    u = _mm_add_epi32(u, du4);
-    v = _mm_add_epi32(v, dv4);
 }
 
 // Where a span starts: the attributes over depth at its first pixel (lanes
@@ -203,46 +177,82 @@ struct SpanStart {
     int64_t n;
 };
 
+// Rows of one triangle half: their spans are found first, then drawn.
+constexpr int SpansAtOnce = ScreenHeight;
+
 // The pixels of the spans of one triangle half.
 void drawSpanPixels(const Rows& k, const SpanStart* spans, int count)
 {
+    // Local copies, out of reach of the byte stores.
     const uint8_t* texture = k.texture;
-    const __m128 zStep = _mm_set1_ps(k.zDx);
-    for (const SpanStart* span = spans; span != spans + count; span++) {
+    uint8_t* const target = k.target;
+    int32_t* const depthBuffer = k.depthBuffer;
+    const int64_t screenBytes = k.screenBytes;
+    const float zDx = k.zDx;
+    const __m128 zStep = _mm_set1_ps(zDx);
+    const __m128 runStep = k.runStep;
+    // For every span, the first run's boundaries and z of its first four
+    // pixels, worked out ahead: these chains of division and conversion do
+    // not wait on the pixels.
+    alignas(16) __m128i firsts[SpansAtOnce];
+    alignas(16) __m128 zs[SpansAtOnce];
+    for (int j = 0; j < count; j++) {
+        const __m128 a = spans[j].a;
+        firsts[j] = boundaryPair(a, _mm_add_ps(a, runStep));
+        const float z0 = _mm_cvtss_f32(a) * float(DepthScale);   // exact product, one rounding, as in double
+        const float z1 = z0 + zDx, z2 = z1 + zDx, z3 = z2 + zDx;
+        zs[j] = _mm_setr_ps(z0, z1, z2, z3);
+    }
+    for (int j = 0; j < count; j++) {
+        const SpanStart* span = spans + j;
         const int n = int(span->n);
-        RunBoundary b[MaxBoundaries];
-        runBoundaries(span->a, k, ((n + RunLength - 1) >> RunShift) + 1, b);
-        uint8_t* pixel = k.target + span->at;
-        int32_t* entry = k.depthBuffer + span->at;
-        const float z0 = _mm_cvtss_f32(span->a) * float(DepthScale);   // exact product, one rounding, as in double
-        const float z1 = z0 + k.zDx, z2 = z1 + k.zDx, z3 = z2 + k.zDx;
-        __m128 z = _mm_setr_ps(z0, z1, z2, z3);
-        __m128i u, v, du4, dv4;
-        // Every run but the last: four fours.
-        const RunBoundary* run = b;
-        int i = 0;
-        for (; n - i > RunLength; i += RunLength, run++) {
-            startRun(run, u, v, du4, dv4);
-            drawFourAndStep(pixel + i, entry + i, z, u, v, zStep, du4, dv4, texture);
-            drawFourAndStep(pixel + i + 4, entry + i + 4, z, u, v, zStep, du4, dv4, texture);
-            drawFourAndStep(pixel + i + 8, entry + i + 8, z, u, v, zStep, du4, dv4, texture);
-            drawFourAndStep(pixel + i + 12, entry + i + 12, z, u, v, zStep, du4, dv4, texture);
+        uint8_t* pixel = target + span->at;
+        int32_t* entry = depthBuffer + span->at;
+        // The exact u, v where each further run starts and where the last
+        // would end: the attributes stepped by the run gradients (float
+        // sums), two at a time.
+        const __m128i first = firsts[j];
+        alignas(16) int32_t b[2 * MaxBoundaries];
+        if (n > RunLength) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(b), first);
+            __m128 next = _mm_add_ps(span->a, runStep);
+            for (int i = 4; i < 2 * (((n + RunLength - 1) >> RunShift) + 1); i += 4) {
+                const __m128 a = _mm_add_ps(next, runStep);
+                next = _mm_add_ps(a, runStep);
+                _mm_store_si128(reinterpret_cast<__m128i*>(b + i), boundaryPair(a, next));
+            }
         }
-        // The last run, of 1 to 16 pixels: whole fours, then the last 1 to 4
-        // pixels as a partial four when the pixels and entries after the span
-        // lie within the writable range (they are read and written back).
-        startRun(run, u, v, du4, dv4);
-        for (; n - i > 4; i += 4)
-            drawFourAndStep(pixel + i, entry + i, z, u, v, zStep, du4, dv4, texture);
-        if (span->at + n + 3 <= k.screenBytes)
-            drawFew(pixel + i, entry + i, z, u, v, texture, n - i);
+        __m128 z = zs[j];
+        // Whole fours up to the last, which has 1 to 4 pixels, starting a new
+        // run every fourth four. The last four is read and written back whole
+        // when the pixels and entries after the span lie within the writable
+        // range.
+        __m128i step;
+        UVLanes uv = startRun(first, _mm_srli_si128(first, 8), step);
+        uint8_t* const lastFour = pixel + ((n - 1) & ~3);
+        uint8_t* runEnd = pixel + RunLength;
+        const int32_t* run = b;
+        while (pixel != lastFour) {
+            drawFour(pixel, entry, z, uv, texture);
+            z = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(z, zStep), zStep), zStep), zStep);
+            uv.x = _mm_add_epi32(uv.x, step);
+            uv.y = _mm_add_epi32(uv.y, step);
+            pixel += 4;
+            entry += 4;
+            if (pixel == runEnd) {
+                run += 2;
+                runEnd += RunLength;
+                uv = startRun(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(run)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(run + 2)), step);
+            }
+        }
+        const int rest = n - int((n - 1) & ~3);
+        if (span->at + n + 3 <= screenBytes)
+            drawFew(pixel, entry, z, uv, texture, rest);
         else
-            drawLanes(pixel + i, entry + i, z, u, v, texture, n - i);
+            drawLanes(pixel, entry, z, uv.x, uv.y, texture, rest);
     }
 }
-
-// Rows of one triangle half: their spans are found first, then drawn.
-constexpr int SpansAtOnce = ScreenHeight;
 
 } // namespace
 
