@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/arith.h"
+#include "base/repeat.h"
 #include "polygon/spans.h"
 #include "startup/memory.h"
 
@@ -153,33 +154,49 @@ void drawRows(int32_t r, int32_t end)
 }
 #endif
 
+namespace {
+// Rows above the screen from which stepping over them all at once is quicker
+// than row by row.
+constexpr uint32_t ManyRows = 256;
+}
+
 void drawSpans(int32_t first, int32_t end)
 {
     const PolyEngineState& e = PolyEngine;
     RasterState& s = PolyEngine.raster;
     int32_t r = first;
-    // Rows above the screen are only stepped through; a face that reaches
-    // close to the eye can start many thousands of rows up, so this runs on
-    // local copies of the edge state.
+    // Rows above the screen are only stepped through. A face that reaches
+    // close to the eye can start many thousands of rows up: the edge state
+    // then steps over them all at once, to the values the row-by-row float
+    // sums reach. A few rows are quicker stepped one by one.
     if (r < end && s.rowOffset < e.topOffset) {
-        float lx = s.leftX, rx = s.rightX, o = s.leftOoz, u = s.leftUoz, v = s.leftVoz;
-        int64_t row = s.rowOffset;
-        for (; r < end && row < e.topOffset; r++) {
-            // Single float sums give the same result as wider sums rounded
-            // to float.
-            lx += s.leftStep;
-            rx += s.rightStep;
-            o += s.oozStep;
-            u += s.uozStep;
-            v += s.vozStep;
-            row += ScreenWidth;
+        const int64_t above = (int64_t(e.topOffset) - s.rowOffset + ScreenWidth - 1) / ScreenWidth;
+        const uint32_t rows = uint32_t(above < int64_t(end) - r ? above : int64_t(end) - r);
+        if (rows > ManyRows) {
+            s.leftX = repeatedSum(s.leftX, s.leftStep, rows);
+            s.rightX = repeatedSum(s.rightX, s.rightStep, rows);
+            s.leftOoz = repeatedSum(s.leftOoz, s.oozStep, rows);
+            s.leftUoz = repeatedSum(s.leftUoz, s.uozStep, rows);
+            s.leftVoz = repeatedSum(s.leftVoz, s.vozStep, rows);
+        } else {
+            float lx = s.leftX, rx = s.rightX, o = s.leftOoz, u = s.leftUoz, v = s.leftVoz;
+            for (uint32_t i = 0; i < rows; i++) {
+                // Single float sums give the same result as wider sums
+                // rounded to float.
+                lx += s.leftStep;
+                rx += s.rightStep;
+                o += s.oozStep;
+                u += s.uozStep;
+                v += s.vozStep;
+            }
+            s.leftX = lx;
+            s.rightX = rx;
+            s.leftOoz = o;
+            s.leftUoz = u;
+            s.leftVoz = v;
         }
-        s.leftX = lx;
-        s.rightX = rx;
-        s.leftOoz = o;
-        s.leftUoz = u;
-        s.leftVoz = v;
-        s.rowOffset = row;
+        s.rowOffset += int64_t(rows) * ScreenWidth;
+        r += int32_t(rows);
     }
     drawRows(r, end);
 }
