@@ -91,12 +91,17 @@ inline __m128i texelOffsets(UVLanes uv)
     return _mm_packus_epi16(bytes, bytes);
 }
 
+// The four texel offsets as the 16-bit fields of one integer, pixel 0
+// lowest: taken out in one move and split with integer shifts, which keeps
+// the vector shuffle unit (busy with the packing) free.
+inline uint64_t fourOffsets(UVLanes uv) { return uint64_t(_mm_cvtsi128_si64(texelOffsets(uv))); }
+
 // The four texels as the bytes of one word, pixel 0 lowest.
 inline uint32_t fourTexels(const uint8_t* texture, UVLanes uv)
 {
-    const __m128i o = texelOffsets(uv);
-    return uint32_t(texture[_mm_extract_epi16(o, 0)]) | uint32_t(texture[_mm_extract_epi16(o, 1)]) << 8 |
-           uint32_t(texture[_mm_extract_epi16(o, 2)]) << 16 | uint32_t(texture[_mm_extract_epi16(o, 3)]) << 24;
+    const uint64_t o = fourOffsets(uv);
+    return uint32_t(texture[o & 0xFFFF]) | uint32_t(texture[o >> 16 & 0xFFFF]) << 8 |
+           uint32_t(texture[o >> 32 & 0xFFFF]) << 16 | uint32_t(texture[o >> 48]) << 24;
 }
 
 // The first count pixels of four one by one, through depthPasses.
@@ -159,11 +164,11 @@ inline void drawFour(uint8_t* pixel, int32_t* entry, __m128 z, UVLanes uv, const
     const int negative = _mm_movemask_ps(_mm_castsi128_ps(r));
     if (above == 15 && negative == 0) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(entry), r);
-        const __m128i o = texelOffsets(uv);
-        pixel[0] = texture[_mm_extract_epi16(o, 0)];
-        pixel[1] = texture[_mm_extract_epi16(o, 1)];
-        pixel[2] = texture[_mm_extract_epi16(o, 2)];
-        pixel[3] = texture[_mm_extract_epi16(o, 3)];
+        const uint64_t o = fourOffsets(uv);
+        pixel[0] = texture[o & 0xFFFF];
+        pixel[1] = texture[o >> 16 & 0xFFFF];
+        pixel[2] = texture[o >> 32 & 0xFFFF];
+        pixel[3] = texture[o >> 48];
     } else if (negative != 0 || _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(e, r))) != 15) {
         drawFew(pixel, entry, z, uv, texture, 4);
     }
