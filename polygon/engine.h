@@ -122,6 +122,9 @@ struct PolyEngineState {
     Vector3 forward, right, up;
     RasterTriangle triangle;
     RasterState raster;
+    // Draw with the plain span stage even where a faster one is built (they
+    // give the same pixels; tests compare them).
+    bool plainSpans;
 };
 extern PolyEngineState PolyEngine;
 

@@ -40,7 +40,6 @@ void startRightEdge(RasterState& s, float x, float y, float slope)
     s.rightStep = slope;
 }
 
-#ifndef RAIN_SPANS_SSE2
 // Where the spans go, copied out of the engine state: the pixel stores are
 // bytes, which may alias anything the compiler cannot see is local, so the
 // span loop works on local copies of everything it reads.
@@ -127,12 +126,10 @@ inline void drawSpan(const SpanTarget& e, RasterState& s)
     }
     s.runs += runs;
 }
-#endif
 
 } // namespace
 
-#ifndef RAIN_SPANS_SSE2
-void drawRows(int32_t r, int32_t end)
+void drawRowsPlain(int32_t r, int32_t end)
 {
     const PolyEngineState& e = PolyEngine;
     RasterState& s = PolyEngine.raster;
@@ -152,7 +149,6 @@ void drawRows(int32_t r, int32_t end)
     }
     s = k;
 }
-#endif
 
 namespace {
 // Rows above the screen from which stepping over them all at once is quicker
@@ -198,7 +194,13 @@ void drawSpans(int32_t first, int32_t end)
         s.rowOffset += int64_t(rows) * ScreenWidth;
         r += int32_t(rows);
     }
-    drawRows(r, end);
+#ifdef RAIN_SPANS_SSE2
+    if (!e.plainSpans) {
+        drawRows(r, end);
+        return;
+    }
+#endif
+    drawRowsPlain(r, end);
 }
 
 void rasterizeTriangle()

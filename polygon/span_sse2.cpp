@@ -7,13 +7,14 @@
 // the packed conversions round to nearest like the single ones, giving the
 // most negative int32 where those do.
 //
-// A row's left edge (x and the three attributes over depth) is one vector,
-// stepped by one packed sum per row. The exact texture coordinates at the
-// ends of a span's runs are worked out first, two divisions at a time. The
-// pixels then go four at a time: z of the four pixels in the lanes, each lane
-// stepping on by the four float sums the pixel-by-pixel walk would make, and
-// u and v stepped as 16.16 integers, 8 bits up so that their texel bytes are
-// on top.
+// A triangle half first finds its spans: the left edge (x and the three
+// attributes over depth) is one vector, stepped by one packed sum per row.
+// Then, for all its spans at once, the exact texture coordinates at both ends
+// of the first run (two divisions in one) and z of the first four pixels; the
+// boundaries of later runs come a run ahead of their use. The pixels go four
+// at a time: z of the four pixels in the lanes, each lane stepping on by the
+// four float sums the pixel-by-pixel walk would make, and u, v stepped as
+// 16.16 integers, 8 bits up so that their texel bytes are on top.
 #include "polygon/spans.h"
 
 #ifdef RAIN_SPANS_SSE2
@@ -23,10 +24,6 @@
 #include "startup/memory.h"
 
 namespace {
-
-// A clipped span is at most a screen row wide: 20 runs and the end of the
-// last, with room for boundaries worked out in pairs.
-constexpr int MaxBoundaries = ScreenWidth / RunLength + 2;
 
 // What every row of a triangle half reads, copied out of the engine state
 // (the pixel stores are bytes, which may alias anything not local).
@@ -105,8 +102,8 @@ inline uint32_t fourTexels(const uint8_t* texture, UVLanes uv)
 }
 
 // The first count pixels of four one by one, through depthPasses.
-inline void drawLanes(uint8_t* pixel, int32_t* entry, __m128 zs, __m128i x, __m128i y,
-                                 const uint8_t* texture, int count)
+inline void drawLanes(uint8_t* pixel, int32_t* entry, __m128 zs, __m128i x, __m128i y, const uint8_t* texture,
+                      int count)
 {
     alignas(16) float z[4];
     alignas(16) uint32_t uv[8];
@@ -213,30 +210,32 @@ void drawSpanPixels(const Rows& k, const SpanStart* spans, int count)
         const int n = int(span->n);
         uint8_t* pixel = target + span->at;
         int32_t* entry = depthBuffer + span->at;
-        // The exact u, v where each further run starts and where the last
-        // would end: the attributes stepped by the run gradients (float
-        // sums), two at a time.
-        const __m128i first = firsts[j];
-        alignas(16) int32_t b[2 * MaxBoundaries];
-        if (n > RunLength) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(b), first);
-            __m128 next = _mm_add_ps(span->a, runStep);
-            for (int i = 4; i < 2 * (((n + RunLength - 1) >> RunShift) + 1); i += 4) {
-                const __m128 a = _mm_add_ps(next, runStep);
-                next = _mm_add_ps(a, runStep);
-                _mm_store_si128(reinterpret_cast<__m128i*>(b + i), boundaryPair(a, next));
-            }
-        }
         __m128 z = zs[j];
         // Whole fours up to the last, which has 1 to 4 pixels, starting a new
         // run every fourth four. The last four is read and written back whole
         // when the pixels and entries after the span lie within the writable
         // range.
+        //
+        // Run r goes from boundary r to boundary r + 1. The boundaries come
+        // in pairs (2p, 2p + 1), from the attributes over depth stepped on by
+        // the run gradients (float sums); an odd run starts in one pair and
+        // ends in the next. Each pair after the first is worked out as the
+        // run before the one that needs it starts, so that its division is
+        // done by then.
+        __m128i pair = firsts[j], later = pair;
+        __m128 a = _mm_add_ps(span->a, runStep);   // at the last boundary worked out
+        auto workOutLater = [&] {
+            const __m128 even = _mm_add_ps(a, runStep);
+            a = _mm_add_ps(even, runStep);
+            later = boundaryPair(even, a);
+        };
+        if (n > RunLength)
+            workOutLater();
+        bool oddRun = false;
         __m128i step;
-        UVLanes uv = startRun(first, _mm_srli_si128(first, 8), step);
+        UVLanes uv = startRun(pair, _mm_srli_si128(pair, 8), step);
         uint8_t* const lastFour = pixel + ((n - 1) & ~3);
         uint8_t* runEnd = pixel + RunLength;
-        const int32_t* run = b;
         while (pixel != lastFour) {
             drawFour(pixel, entry, z, uv, texture);
             z = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(z, zStep), zStep), zStep), zStep);
@@ -245,10 +244,16 @@ void drawSpanPixels(const Rows& k, const SpanStart* spans, int count)
             pixel += 4;
             entry += 4;
             if (pixel == runEnd) {
-                run += 2;
                 runEnd += RunLength;
-                uv = startRun(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(run)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(run + 2)), step);
+                oddRun = !oddRun;
+                if (oddRun) {
+                    uv = startRun(_mm_srli_si128(pair, 8), later, step);
+                } else {
+                    pair = later;
+                    uv = startRun(pair, _mm_srli_si128(pair, 8), step);
+                    if (lastFour - runEnd >= 0)
+                        workOutLater();
+                }
             }
         }
         const int rest = n - int((n - 1) & ~3);

@@ -13,7 +13,8 @@
 
 // The span stage's SSE2 implementation (span_sse2.cpp) serves x86-64 builds,
 // except the 64k program, which is built for size; everywhere else the plain
-// one in raster.cpp does. Both give the same pixels and entries.
+// one in raster.cpp does (and, on request, everywhere: PolyEngine.plainSpans).
+// Both give the same pixels and entries.
 #if defined(__x86_64__) && defined(__SSE2__) && !defined(RAIN_TINY)
 #define RAIN_SPANS_SSE2 1
 #endif
@@ -92,7 +93,11 @@ inline int32_t exactCoordinate(float aoz, double perOoz) { return roundNearest(d
 // rounded value.
 inline float prestep(float value, int32_t rounded) { return toFloat(1.0 - (double(value) - rounded)); }
 
-// Draws the rows first .. end - 1 of the triangle whose edge state stands in
+// Draw the rows first .. end - 1 of the triangle whose edge state stands in
 // PolyEngine.raster, starting on or below the top of the writable range, and
-// leaves the state on the row after the last one drawn.
+// leave the state on the row after the last one drawn: the plain stage
+// (raster.cpp), and the SSE2 one (span_sse2.cpp) where it is built.
+void drawRowsPlain(int32_t first, int32_t end);
+#ifdef RAIN_SPANS_SSE2
 void drawRows(int32_t first, int32_t end);
+#endif
