@@ -150,11 +150,13 @@ void drawRowsPlain(int32_t r, int32_t end)
     s = k;
 }
 
+#ifndef RAIN_TINY
 namespace {
 // Rows above the screen from which stepping over them all at once is quicker
 // than row by row.
 constexpr uint32_t ManyRows = 256;
 }
+#endif
 
 void drawSpans(int32_t first, int32_t end)
 {
@@ -168,13 +170,16 @@ void drawSpans(int32_t first, int32_t end)
     if (r < end && s.rowOffset < e.topOffset) {
         const int64_t above = (int64_t(e.topOffset) - s.rowOffset + ScreenWidth - 1) / ScreenWidth;
         const uint32_t rows = uint32_t(above < int64_t(end) - r ? above : int64_t(end) - r);
+#ifndef RAIN_TINY   // the 64k build, built for size, steps every row
         if (rows > ManyRows) {
             s.leftX = repeatedSum(s.leftX, s.leftStep, rows);
             s.rightX = repeatedSum(s.rightX, s.rightStep, rows);
             s.leftOoz = repeatedSum(s.leftOoz, s.oozStep, rows);
             s.leftUoz = repeatedSum(s.leftUoz, s.uozStep, rows);
             s.leftVoz = repeatedSum(s.leftVoz, s.vozStep, rows);
-        } else {
+        } else
+#endif
+        {
             float lx = s.leftX, rx = s.rightX, o = s.leftOoz, u = s.leftUoz, v = s.leftVoz;
             for (uint32_t i = 0; i < rows; i++) {
                 // Single float sums give the same result as wider sums
