@@ -122,6 +122,9 @@ struct PolyEngineState {
     Vector3 forward, right, up;
     RasterTriangle triangle;
     RasterState raster;
+    // Draw with the plain span stage even where a faster one is built (they
+    // give the same pixels; tests compare them).
+    bool plainSpans;
 };
 extern PolyEngineState PolyEngine;
 
@@ -177,5 +180,15 @@ inline int32_t roundNearest(double x)
         return roundToInt(x);
     const double r = (x + 6755399441055744.0) - 6755399441055744.0;
     return static_cast<int32_t>(r);
+#endif
+}
+// The same for a float, which widens to double exactly: on x86-64 one
+// conversion from single precision.
+inline int32_t roundNearest(float x)
+{
+#if defined(__x86_64__) && defined(__SSE2__)
+    return _mm_cvtss_si32(_mm_set_ss(x));
+#else
+    return roundNearest(double(x));
 #endif
 }

@@ -11,71 +11,12 @@
 
 #include <utility>
 
-#if defined(__x86_64__) && defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/arith.h"
+#include "base/repeat.h"
+#include "polygon/spans.h"
 #include "startup/memory.h"
 
 namespace {
-
-// Depth-buffer value of a pixel that passed the depth test, from z as a
-// double. Corners lie beyond depth 0.5, which bounds the value at
-// 2,000,000,000 there, but a sampling point just outside the triangle can see
-// a larger one: such values saturate at the int32 maximum instead of wrapping
-// to the most negative entry. A pixel that passed the test has z above an
-// int32 entry, so z is no NaN and above -2^31; adding and taking away
-// 1.5 * 2^52 rounds it to the nearest integer, ties to even, with no branch.
-// On x86-64 one conversion in the current rounding mode (nearest, ties to
-// even, as the adding trick also assumes) does the rounding. It gives the
-// most negative 64-bit value for z at or beyond 2^63 and for infinity, which
-// the unsigned comparison saturates with everything above the maximum. No
-// passing z is negative: the buffer is cleared to 0 for every frame, and a
-// passing z lies above an entry, so no entry is ever negative either.
-inline int32_t depthEntry(double z)
-{
-#if defined(__x86_64__) && defined(__SSE2__)
-    const uint64_t r = uint64_t(_mm_cvtsd_si64(_mm_set_sd(z)));
-    return static_cast<int32_t>(r > 2147483647u ? 2147483647u : r);
-#else
-    const double r = (z + 6755399441055744.0) - 6755399441055744.0;
-    return static_cast<int32_t>(r < 2147483647.0 ? r : 2147483647.0);
-#endif
-}
-
-// The depth test of entry e against z, and the entry a passing pixel writes:
-// double(e) < z and depthEntry(z). On x86-64 the common case is decided in
-// integers. The 32-bit conversion gives r, z rounded to the nearest integer
-// (ties to even, the current mode), or the most negative int32 for a NaN, an
-// infinity or a z outside the int32 range. A non-negative r is therefore z
-// rounded, the value depthEntry writes; and e < r means
-// e <= r - 1 < r - 0.5 <= z, so the pixel passes. Everything else (failing
-// pixels, ties where e equals r, saturation) takes the test in double as
-// written.
-inline bool depthPasses(int32_t e, float z, int32_t& written)
-{
-#if defined(__x86_64__) && defined(__SSE2__)
-    const int32_t r = _mm_cvtss_si32(_mm_set_ss(z));
-    if (e < r && r >= 0) {
-        written = int32_t(r);
-        return true;
-    }
-#endif
-    const double zd = z;
-    if (double(e) < zd) {
-        written = depthEntry(zd);
-        return true;
-    }
-    return false;
-}
-
-// Exact 16.16 texture coordinate from an attribute over depth.
-inline int32_t exactCoordinate(float aoz, double perOoz) { return roundNearest(double(aoz) * perOoz); }
-
-// Prestep from a coordinate to the next whole row or column after its
-// rounded value.
-inline float prestep(float value, int32_t rounded) { return toFloat(1.0 - (double(value) - rounded)); }
 
 // Starts the left edge at corner s with the given slope: its x and the three
 // attributes, each stepping by dA/dy + slope * dA/dx per row.
@@ -167,23 +108,18 @@ inline void drawSpan(const SpanTarget& e, RasterState& s)
         const int32_t du = runStep(u, uNext);
         const int32_t dv = runStep(v, vNext);
         const int count = n < RunLength ? int(n) : RunLength;
-        // u is stepped 8 bits up, its texel byte on top: shifting the wrapping
-        // sum up equals summing the shifted values, and one shift finds it.
-        uint32_t uHigh = uint32_t(u) << 8;
-        const uint32_t duHigh = uint32_t(du) << 8;
+        // u and v are stepped 8 bits up, their texel bytes on top: shifting
+        // the wrapping sums up equals summing the shifted values.
+        uint32_t uHigh = uint32_t(u) << 8, vHigh = uint32_t(v) << 8;
+        const uint32_t duHigh = uint32_t(du) << 8, dvHigh = uint32_t(dv) << 8;
         // Counted up to 0 from below the run's end: one add and branch.
         pixel += count;
         entry += count;
         for (int64_t i = -int64_t(count); i != 0; i++) {
-            const int32_t e = entry[i];
-            int32_t written;
-            if (depthPasses(e, z, written)) {
-                pixel[i] = texture[((uint32_t(v) >> 8) & 0xFF00u) | (uHigh >> 24)];
-                entry[i] = written;
-            }
+            drawPixel(pixel + i, entry + i, z, uHigh, vHigh, texture);
             z += zDx;   // a float sum, as the double-then-float sum would give
             uHigh += duHigh;
-            v = wrapAdd(v, dv);
+            vHigh += dvHigh;
         }
         u = uNext;
         v = vNext;
@@ -193,34 +129,10 @@ inline void drawSpan(const SpanTarget& e, RasterState& s)
 
 } // namespace
 
-void drawSpans(int32_t first, int32_t end)
+void drawRowsPlain(int32_t r, int32_t end)
 {
     const PolyEngineState& e = PolyEngine;
     RasterState& s = PolyEngine.raster;
-    int32_t r = first;
-    // Rows above the screen are only stepped through; a face that reaches
-    // close to the eye can start many thousands of rows up, so this runs on
-    // local copies of the edge state.
-    if (r < end && s.rowOffset < e.topOffset) {
-        float lx = s.leftX, rx = s.rightX, o = s.leftOoz, u = s.leftUoz, v = s.leftVoz;
-        int64_t row = s.rowOffset;
-        for (; r < end && row < e.topOffset; r++) {
-            // Single float sums give the same result as wider sums rounded
-            // to float.
-            lx += s.leftStep;
-            rx += s.rightStep;
-            o += s.oozStep;
-            u += s.uozStep;
-            v += s.vozStep;
-            row += ScreenWidth;
-        }
-        s.leftX = lx;
-        s.rightX = rx;
-        s.leftOoz = o;
-        s.leftUoz = u;
-        s.leftVoz = v;
-        s.rowOffset = row;
-    }
     const SpanTarget target = {e.clipLeft, e.clipRight, e.target, e.depthBuffer, e.triangle.texture};
     const int64_t screenBytes = e.screenBytes;
     RasterState k = s;
@@ -236,6 +148,64 @@ void drawSpans(int32_t first, int32_t end)
         k.rowOffset += ScreenWidth;
     }
     s = k;
+}
+
+#ifndef RAIN_TINY
+namespace {
+// Rows above the screen from which stepping over them all at once is quicker
+// than row by row.
+constexpr uint32_t ManyRows = 256;
+}
+#endif
+
+void drawSpans(int32_t first, int32_t end)
+{
+    const PolyEngineState& e = PolyEngine;
+    RasterState& s = PolyEngine.raster;
+    int32_t r = first;
+    // Rows above the screen are only stepped through. A face that reaches
+    // close to the eye can start many thousands of rows up: the edge state
+    // then steps over them all at once, to the values the row-by-row float
+    // sums reach. A few rows are quicker stepped one by one.
+    if (r < end && s.rowOffset < e.topOffset) {
+        const int64_t above = (int64_t(e.topOffset) - s.rowOffset + ScreenWidth - 1) / ScreenWidth;
+        const uint32_t rows = uint32_t(above < int64_t(end) - r ? above : int64_t(end) - r);
+#ifndef RAIN_TINY   // the 64k build, built for size, steps every row
+        if (rows > ManyRows) {
+            s.leftX = repeatedSum(s.leftX, s.leftStep, rows);
+            s.rightX = repeatedSum(s.rightX, s.rightStep, rows);
+            s.leftOoz = repeatedSum(s.leftOoz, s.oozStep, rows);
+            s.leftUoz = repeatedSum(s.leftUoz, s.uozStep, rows);
+            s.leftVoz = repeatedSum(s.leftVoz, s.vozStep, rows);
+        } else
+#endif
+        {
+            float lx = s.leftX, rx = s.rightX, o = s.leftOoz, u = s.leftUoz, v = s.leftVoz;
+            for (uint32_t i = 0; i < rows; i++) {
+                // Single float sums give the same result as wider sums
+                // rounded to float.
+                lx += s.leftStep;
+                rx += s.rightStep;
+                o += s.oozStep;
+                u += s.uozStep;
+                v += s.vozStep;
+            }
+            s.leftX = lx;
+            s.rightX = rx;
+            s.leftOoz = o;
+            s.leftUoz = u;
+            s.leftVoz = v;
+        }
+        s.rowOffset += int64_t(rows) * ScreenWidth;
+        r += int32_t(rows);
+    }
+#ifdef RAIN_SPANS_SSE2
+    if (!e.plainSpans) {
+        drawRows(r, end);
+        return;
+    }
+#endif
+    drawRowsPlain(r, end);
 }
 
 void rasterizeTriangle()

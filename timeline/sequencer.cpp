@@ -136,28 +136,80 @@ void runTimeline(const ScriptEntry* script)
 namespace {
 // The mix of one frame. The __restrict pointers tell the compiler that the
 // byte stores cannot change the layers' pixels or the frame pointers, so the
-// loop vectorises.
+// loops vectorise. Each layer's share is its pixel times its weight, taken
+// in Lane, over 256.
 template <typename Lane>
-void mixFrames(const uint8_t* __restrict a, const uint8_t* __restrict b, const uint8_t* __restrict c,
-               uint8_t* __restrict out, uint32_t w1, uint32_t w2, uint32_t w3)
+inline uint32_t share(uint8_t pixel, uint32_t weight)
+{
+    return Lane(pixel * Lane(weight)) >> 8;
+}
+
+template <typename Lane>
+void mixOne(const uint8_t* __restrict a, uint8_t* __restrict out, uint32_t w1)
 {
     for (size_t i = 0; i < FrameBytes; i++)
-        out[i] = uint8_t((Lane(a[i] * Lane(w1)) >> 8) + (Lane(b[i] * Lane(w2)) >> 8) + (Lane(c[i] * Lane(w3)) >> 8));
+        out[i] = uint8_t(share<Lane>(a[i], w1));
+}
+
+template <typename Lane>
+void mixTwo(const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t* __restrict out, uint32_t w1,
+            uint32_t w2)
+{
+    for (size_t i = 0; i < FrameBytes; i++)
+        out[i] = uint8_t(share<Lane>(a[i], w1) + share<Lane>(b[i], w2));
+}
+
+template <typename Lane>
+void mixThree(const uint8_t* __restrict a, const uint8_t* __restrict b, const uint8_t* __restrict c,
+              uint8_t* __restrict out, uint32_t w1, uint32_t w2, uint32_t w3)
+{
+    for (size_t i = 0; i < FrameBytes; i++)
+        out[i] = uint8_t(share<Lane>(a[i], w1) + share<Lane>(b[i], w2) + share<Lane>(c[i], w3));
+}
+
+template <typename Lane>
+void mixLayers(int count, const uint8_t* const* layer, const uint32_t* weight)
+{
+    switch (count) {
+    case 0:
+        std::memset(MixFrame, 0, FrameBytes);
+        break;
+    case 1:
+        mixOne<Lane>(layer[0], MixFrame, weight[0]);
+        break;
+    case 2:
+        mixTwo<Lane>(layer[0], layer[1], MixFrame, weight[0], weight[1]);
+        break;
+    default:
+        mixThree<Lane>(layer[0], layer[1], layer[2], MixFrame, weight[0], weight[1], weight[2]);
+        break;
+    }
 }
 }
 
 void composeFrame()
 {
-    uint32_t w1 = uint32_t(Timeline.slotWeight[0]);
-    uint32_t w2 = uint32_t(Timeline.slotWeight[1]);
-    uint32_t w3 = uint32_t(Timeline.slotWeight[2]);
-    // Products are taken modulo 2^32. With every weight within 0..256 a
-    // product is at most 255 x 256 and fits 16 bits: the narrow lanes give
-    // the same bytes, twice as many at a time.
-    if (w1 <= 256 && w2 <= 256 && w3 <= 256)
-        mixFrames<uint16_t>(LayerFrames[0], LayerFrames[1], LayerFrames[2], MixFrame, w1, w2, w3);
+    // A layer of weight 0 adds 0 to every pixel, so only the others are
+    // mixed (the sum of the rest is the same). Products are taken modulo
+    // 2^32. With every weight within 0..256 a product is at most 255 x 256
+    // and fits 16 bits: the narrow lanes give the same bytes, twice as many
+    // at a time.
+    const uint8_t* layer[3];
+    uint32_t weight[3];
+    int count = 0;
+    bool narrow = true;
+    for (int k = 0; k < 3; k++) {
+        const uint32_t w = uint32_t(Timeline.slotWeight[k]);
+        if (w != 0) {
+            layer[count] = LayerFrames[k];
+            weight[count++] = w;
+            narrow = narrow && w <= 256;
+        }
+    }
+    if (narrow)
+        mixLayers<uint16_t>(count, layer, weight);
     else
-        mixFrames<uint32_t>(LayerFrames[0], LayerFrames[1], LayerFrames[2], MixFrame, w1, w2, w3);
+        mixLayers<uint32_t>(count, layer, weight);
 }
 
 void releaseHeardTicks()

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <vector>
 
 #include "fixture.h"
 
@@ -152,6 +153,63 @@ TEST_F(RasterTest, DepthBeyondTheIntegerRangeSaturates)
         EXPECT_TRUE(d == 0 || d == INT32_MAX);
 }
 
+// Where a faster span stage is built, it against the plain one: random
+// triangles of every size, on and off the screen, in front of and behind one
+// another (some drawn twice, for equal depths; some nearer than the depth
+// buffer's integer range; some whose planes reach negative depths beyond
+// their edges; the first few wholly behind the eye, over a band of negative
+// entries that the show never has), over random texels, drawn one after
+// another by each.
+TEST_F(RasterTest, BothSpanStagesDrawTheSamePixelsAndEntries)
+{
+    uint64_t state = 0x243F6A8885A308D3ull;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(state >> 33);
+    };
+    auto uniform = [&next](float low, float high) { return low + (high - low) * float(next()) * 0x1p-31f; };
+    for (uint8_t& t : texture)
+        t = uint8_t(next());
+    std::vector<RasterCorner> corners;
+    for (int t = 0; t < 600; t++) {
+        if (t % 7 == 6) {
+            corners.insert(corners.end(), corners.end() - 3, corners.end());
+            continue;
+        }
+        const float size = t % 3 == 0 ? uniform(1, 12) : t % 3 == 1 ? uniform(12, 150) : uniform(150, 2000);
+        const float x = uniform(-100, 420), y = t < 6 ? uniform(80, 120) : uniform(-100, 300);
+        const float depth = t < 6 ? uniform(-3000, -2) : t % 40 == 0 ? uniform(0.3f, 0.6f) : uniform(2, 3000);
+        const float spread = t % 5 == 0 ? 8.0f : 1.3f;
+        for (int k = 0; k < 3; k++)
+            corners.push_back({x + uniform(-size, size), y + uniform(-size, size), depth * uniform(1 / spread, spread),
+                               uniform(-400, 400), uniform(-400, 400)});
+    }
+    struct Result {
+        std::vector<uint8_t> pixels;
+        std::vector<int32_t> entries;
+        uint32_t runs;
+    };
+    auto drawAll = [&](bool plain) {
+        std::memset(frame(), 0, 64000);
+        std::fill(depth.begin(), depth.end(), 0);
+        for (uint32_t i = 80 * 320; i < 120 * 320; i++)
+            depth[i] = -int32_t(1 + i * 2654435761u % 100000000u);
+        PolyEngine.raster.runs = 0;
+        PolyEngine.plainSpans = plain;
+        for (size_t i = 0; i < corners.size(); i += 3)
+            draw(corners[i], corners[i + 1], corners[i + 2]);
+        PolyEngine.plainSpans = false;
+        return Result{std::vector<uint8_t>(frame(), frame() + 64000), depth, PolyEngine.raster.runs};
+    };
+    const Result plain = drawAll(true);
+    const Result fast = drawAll(false);
+    EXPECT_GT(drawnPixels(), 60000);
+    EXPECT_TRUE(plain.pixels == fast.pixels);
+    EXPECT_TRUE(plain.entries == fast.entries);
+    EXPECT_EQ(plain.runs, fast.runs);
+    EXPECT_TRUE(guardsIntact());
+}
+
 // Both conversions against the definition: nearest, ties to even, INT32_MIN
 // for NaN, infinities and results outside the int32 range.
 int32_t roundReference(double x)
@@ -169,6 +227,7 @@ TEST(RasterRound, AgreesWithRoundToInt)
     for (double x : cases) {
         EXPECT_EQ(roundToInt(x), roundReference(x)) << x;
         EXPECT_EQ(roundNearest(x), roundReference(x)) << x;
+        EXPECT_EQ(roundNearest(float(x)), roundReference(float(x))) << float(x);
     }
     uint64_t state = 12345;
     for (int i = 0; i < 100000; i++) {
@@ -178,5 +237,6 @@ TEST(RasterRound, AgreesWithRoundToInt)
         ASSERT_EQ(roundNearest(x), roundReference(x)) << x;
         const float f = float(x / 1024.0);
         ASSERT_EQ(roundNearest(f + 0.5), roundReference(double(f) + 0.5)) << f;
+        ASSERT_EQ(roundNearest(f), roundReference(f)) << f;
     }
 }

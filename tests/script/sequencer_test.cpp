@@ -286,6 +286,7 @@ TEST_F(Sequencer, ComposeShiftsEachProductThenKeepsTheLowByte)
         {{1, 1, 1}, {255, 255, 255}, 0},           // each quotient truncated before the sum
         {{0, 0, 40}, {0, 0, 256}, 40},             // a slot mixes whatever its weight says
         {{200, 3, 7}, {300, -1, 0}, 233},          // products wrap at 32 bits: 234 + 0xFFFFFF
+        {{9, 9, 9}, {0, 0, 0}, 0},                 // no slot weighs anything
     };
     for (const Case& c : cases) {
         for (int k = 0; k < 3; k++) {
