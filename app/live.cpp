@@ -48,7 +48,7 @@ struct Live {
     uint64_t lastPresent = 0;
 #ifndef RAIN_TINY
     std::thread saver;   // writes an F12 screenshot
-    std::string rendererName = "none";
+    const char* rendererName = "none";   // SDL's own name of the renderer, kept past it
 #endif
 
     Output output = Output::None;
@@ -572,7 +572,7 @@ void liveEnd()
         std::fprintf(stderr, "rain: %llu frames in %.1f s (%.1f/s) through %s, position read to frame on screen "
                              "%.1f ms, output latency %.1f ms\n",
                      static_cast<unsigned long long>(live.frames), seconds, double(live.frames) / seconds,
-                     live.rendererName.c_str(),
+                     live.rendererName,
                      double(live.leadSum) / double(live.frames) / 1000.0,
                      live.latencyCount ? double(live.latencySum) / double(live.latencyCount) / 1000.0 : 0.0);
     }
