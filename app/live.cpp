@@ -16,6 +16,7 @@
 #include "app/live.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -41,6 +42,10 @@ struct Live {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;   // the enlarged picture, the size it is shown
+    // Without a graphics card the picture goes straight into the window's
+    // own framebuffer instead of through a renderer.
+    bool direct = false;
+    SDL_Surface* surface = nullptr;   // the framebuffer last drawn into (the window owns it)
     SharpScaler scaler;
     uint32_t argb[256] = {};
     uint8_t lastFrame[64000] = {};
@@ -69,6 +74,13 @@ struct Live {
     // output latencies seen.
     uint64_t frames = 0, leadSum = 0, latencySum = 0, latencyCount = 0, firstFrame = 0;
     uint64_t requests = 0, renderedAtStop = 0;
+#ifndef RAIN_TINY
+    // For RAIN_LIVE_STATS: the sample each frame was drawn for, and per frame
+    // how long after that sample was heard the frame went on screen (us).
+    bool stats = false;
+    uint64_t aimed = 0;
+    std::vector<int32_t> lateness;
+#endif
 
     std::thread silentClock;
     std::atomic<bool> clockRunning{false};
@@ -91,6 +103,36 @@ void audioCallback(void*, Uint8* stream, int length)
     timerRun(reinterpret_cast<float*>(stream), frames);
 }
 
+// The sample at the speaker `aheadUs` after `now` (steady clock), from the
+// output's latest stamp; false before the output has one.
+bool speakerSample(uint64_t now, int64_t aheadUs, uint64_t& heard, bool count)
+{
+    uint64_t written = 0, latency = 0, stamp = 0;
+    if (live.output == Output::Pulse) {
+#ifdef RAIN_HAVE_PULSE
+        if (!pulseStamp(written, latency, stamp))
+#endif
+            return false;
+    } else {
+        // When the callback ran, the block before it was starting to play.
+        do {
+            stamp = live.stampTime.load(std::memory_order_acquire);
+            written = live.stampSample.load(std::memory_order_relaxed);
+        } while (stamp != 0 && live.stampTime.load(std::memory_order_acquire) != stamp);
+        if (stamp == 0)
+            return false;
+        latency = uint64_t(live.audioFrames) * 1000000u / OutputRate;
+    }
+    if (count) {
+        live.latencySum += latency;
+        live.latencyCount++;
+    }
+    int64_t elapsed = int64_t(now - stamp) + aheadUs;
+    heard = elapsed >= 0 ? heardFromLatency(written, latency, uint64_t(elapsed), OutputRate)
+                         : heardFromLatency(written, latency + uint64_t(-elapsed), 0, OutputRate);
+    return true;
+}
+
 uint64_t liveHeardSample()
 {
     uint64_t now = steadyUs();
@@ -100,33 +142,19 @@ uint64_t liveHeardSample()
     // less the user's picture delay.
     int64_t ahead = pictureAimUs(live.presentLead.load(std::memory_order_relaxed),
                                  live.presentInterval.load(std::memory_order_relaxed), live.config.pictureDelayMs);
-    uint64_t written = 0, latency = 0, stamp = 0;
-    if (live.output == Output::Pulse) {
-#ifdef RAIN_HAVE_PULSE
-        if (!pulseStamp(written, latency, stamp))
-#endif
-            return live.heardFloor;
-    } else {
-        // When the callback ran, the block before it was starting to play.
-        do {
-            stamp = live.stampTime.load(std::memory_order_acquire);
-            written = live.stampSample.load(std::memory_order_relaxed);
-        } while (stamp != 0 && live.stampTime.load(std::memory_order_acquire) != stamp);
-        if (stamp == 0)
-            return live.heardFloor;
-        latency = uint64_t(live.audioFrames) * 1000000u / OutputRate;
-    }
-    live.latencySum += latency;
-    live.latencyCount++;
-    int64_t elapsed = int64_t(now - stamp) + ahead;
-    uint64_t h = elapsed >= 0 ? heardFromLatency(written, latency, uint64_t(elapsed), OutputRate)
-                              : heardFromLatency(written, latency + uint64_t(-elapsed), 0, OutputRate);
+    uint64_t h = 0;
+    if (!speakerSample(now, ahead, h, true))
+        return live.heardFloor;
     uint64_t rendered = timerSamples();
     if (h > rendered)
         h = rendered;
     if (h < live.heardFloor)
         h = live.heardFloor;
     live.heardFloor = h;
+#ifndef RAIN_TINY
+    if (!live.polling)
+        live.aimed = h;
+#endif
     return h;
 }
 
@@ -308,6 +336,8 @@ void destroyWindow()
         SDL_DestroyWindow(live.window);
     live.texture = nullptr;
     live.renderer = nullptr;
+    live.direct = false;
+    live.surface = nullptr;
     live.window = nullptr;
     live.scaler = SharpScaler{};
 }
@@ -334,6 +364,17 @@ int chooseScale(int decoW, int decoH, bool say)
         return fit;
     }
     return live.config.scale;
+}
+
+// The window's framebuffer, when its pixels are 32-bit with red, green and
+// blue where the enlarged picture has them; null otherwise.
+SDL_Surface* directSurface()
+{
+    SDL_Surface* s = SDL_GetWindowSurface(live.window);
+    if (!s || s->format->BytesPerPixel != 4 || s->format->Rmask != 0xFF0000u || s->format->Gmask != 0xFF00u ||
+        s->format->Bmask != 0xFFu)
+        return nullptr;
+    return s;
 }
 
 // Whether the renderer draws through an OpenGL done on the processor (Mesa's
@@ -400,7 +441,25 @@ void setLiveVideoMode(VideoMode mode)
     live.renderer = SDL_CreateRenderer(live.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (live.renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && glOnTheCpu(live.renderer)) {
         SDL_DestroyRenderer(live.renderer);
-        live.renderer = SDL_CreateRenderer(live.window, -1, SDL_RENDERER_SOFTWARE);
+        live.renderer = nullptr;
+        // The display server's own shared-memory image, not a texture of
+        // the same processor-run OpenGL behind the framebuffer.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && !std::strcmp(driver, "x11"))
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (directSurface()) {
+            live.direct = true;
+#ifndef RAIN_TINY
+            live.rendererName = "the window's framebuffer";
+#endif
+        } else {
+            live.renderer = SDL_CreateRenderer(live.window, -1, SDL_RENDERER_SOFTWARE);
+        }
+    }
+    if (live.direct) {
+        if (live.config.fullscreen)
+            toggleFullscreen();
+        return;
     }
     if (!live.renderer)
         live.renderer = SDL_CreateRenderer(live.window, -1, 0);
@@ -430,11 +489,9 @@ void uploadLivePalette(int n, const uint8_t* rgb)
 
 void liveWaitRetrace() { pollEvents(); }
 
-// The 4:3 picture, centred with black bars.
-SDL_Rect pictureRect()
+// The 4:3 picture, centred with black bars, in an output of w x h pixels.
+SDL_Rect pictureRect(int w, int h)
 {
-    int w, h;
-    SDL_GetRendererOutputSize(live.renderer, &w, &h);
     SDL_Rect r;
     if (w * 3 > h * 4) {
         r.h = h;
@@ -448,18 +505,44 @@ SDL_Rect pictureRect()
     return r;
 }
 
-void liveShowFrame(const uint8_t* image)
+// The picture enlarged straight into the window's framebuffer: one pass
+// over the pixels, then the display server's copy.
+void showDirect(const uint8_t* image)
 {
-    std::memcpy(live.lastFrame, image, sizeof live.lastFrame);
-    if (!live.renderer)
+    SDL_Surface* surface = directSurface();
+    if (!surface)
         return;
-    // The frame is enlarged here, once, straight to the size it is shown
-    // (sharp, 4:3), so that presenting it is a plain copy: no render-target
-    // pass and no scaling in the renderer, which without a graphics card cost
-    // tens of milliseconds a frame at large window sizes.
-    // Above 1440 x 1080 (a 4K screen, fullscreen) the renderer does the last
-    // smooth step, to keep the per-frame work bounded.
-    SDL_Rect dst = pictureRect();
+    SDL_Rect dst = pictureRect(surface->w, surface->h);
+    bool fresh = surface != live.surface || dst.w != live.scaler.width || dst.h != live.scaler.height;
+    if (fresh) {
+        live.surface = surface;
+        prepareSharpScaler(live.scaler, dst.w, dst.h);
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return;
+    if (fresh)
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    uint8_t* at = static_cast<uint8_t*>(surface->pixels) + size_t(dst.y) * size_t(surface->pitch) + size_t(dst.x) * 4;
+    sharpScale(live.scaler, image, live.argb, at, surface->pitch);
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+    if (fresh)
+        SDL_UpdateWindowSurface(live.window);
+    else
+        SDL_UpdateWindowSurfaceRects(live.window, &dst, 1);
+}
+
+// Through a renderer: the frame is enlarged here, once, straight to the size
+// it is shown (sharp, 4:3), so that presenting it is a plain copy: no
+// render-target pass and no scaling in the renderer, which without a
+// graphics card cost tens of milliseconds a frame at large window sizes.
+// Above 1440 x 1080 (a 4K screen, fullscreen) the renderer does the last
+// smooth step, to keep the per-frame work bounded.
+void showRendered(const uint8_t* image)
+{
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(live.renderer, &outW, &outH);
+    SDL_Rect dst = pictureRect(outW, outH);
     int w = dst.w, h = dst.h;
     if (h > 1080) {
         w = 1440;
@@ -483,6 +566,17 @@ void liveShowFrame(const uint8_t* image)
     SDL_RenderClear(live.renderer);
     SDL_RenderCopy(live.renderer, live.texture, nullptr, &dst);
     SDL_RenderPresent(live.renderer);
+}
+
+void liveShowFrame(const uint8_t* image)
+{
+    std::memcpy(live.lastFrame, image, sizeof live.lastFrame);
+    if (live.direct)
+        showDirect(image);
+    else if (live.renderer)
+        showRendered(image);
+    else
+        return;
     // How long from reading the song position to the frame on screen: the
     // next frames ask for the position that far ahead.
     uint64_t shown = steadyUs();
@@ -503,6 +597,11 @@ void liveShowFrame(const uint8_t* image)
             int64_t lead = live.presentLead.load(std::memory_order_relaxed);
             live.presentLead.store(lead + (took - lead) / 8, std::memory_order_relaxed);
         }
+#ifndef RAIN_TINY
+        uint64_t heardNow = 0;
+        if (live.stats && live.aimed && speakerSample(shown, 0, heardNow, false) && live.lateness.size() < 1000000)
+            live.lateness.push_back(int32_t((int64_t(heardNow) - int64_t(live.aimed)) * 1000000 / int64_t(OutputRate)));
+#endif
     }
     // Where the display gives no vertical sync, still no more than about 70
     // frames per second.
@@ -529,6 +628,9 @@ const PlatformBackend liveBackend = {setLiveVideoMode, uploadLivePalette, liveWa
 bool liveBegin(const LiveConfig& config, std::string& error)
 {
     live.config = config;
+#ifndef RAIN_TINY
+    live.stats = std::getenv("RAIN_LIVE_STATS") != nullptr;
+#endif
     live.bufferMs = config.audioBufferMs > 0 ? config.audioBufferMs : DefaultAudioBufferMs;
 #ifdef RAIN_TINY   // no capture mode to point to
 #define RAIN_CAPTURE_HINT ""
@@ -564,7 +666,7 @@ bool liveBegin(const LiveConfig& config, std::string& error)
 void liveEnd()
 {
 #ifndef RAIN_TINY   // the measuring aid stays out of the 64k build
-    if (std::getenv("RAIN_LIVE_STATS") && live.frames > 1) {
+    if (live.stats && live.frames > 1) {
         if (live.requests)
             std::fprintf(stderr, "rain: sound rendered %.1f ms at a time\n",
                          double(live.renderedAtStop) * 1000.0 / OutputRate / double(live.requests));
@@ -575,6 +677,17 @@ void liveEnd()
                      live.rendererName,
                      double(live.leadSum) / double(live.frames) / 1000.0,
                      live.latencyCount ? double(live.latencySum) / double(live.latencyCount) / 1000.0 : 0.0);
+        // What the program itself sees: the frame is aimed at the middle of
+        // its time on screen, so it appears about half an interval before
+        // its sample is heard (negative here) when all goes to plan.
+        if (live.lateness.size() > 3) {
+            std::vector<int32_t> v = live.lateness;
+            std::sort(v.begin(), v.end());
+            auto at = [&](size_t q) { return double(v[v.size() * q / 4]) / 1000.0; };
+            std::fprintf(stderr, "rain: frame on screen after its sample is heard: median %+.1f ms, quartiles "
+                                 "%+.1f..%+.1f ms, mean interval %.1f ms\n",
+                         at(2), at(1), at(3), seconds * 1000.0 / double(live.frames));
+        }
     }
 #endif
     stopLiveClock();

@@ -124,6 +124,14 @@ for run in $(seq "$runs"); do
             >"$work/rain.log" 2>&1 &
     fi
     app=$!
+    # The sink's own latency, sampled while the show plays: the null sink
+    # renders that far ahead of its clock and hands each block to its
+    # monitor as it renders it, so the recording hears the sound that much
+    # before the sink plays it.
+    (while kill -0 "$app" 2>/dev/null; do
+        pactl list sinks 2>/dev/null | sed -n 's/^[[:space:]]*Latency: \([0-9]*\) usec.*/\1/p' | head -1
+        sleep 0.25
+    done >"$work/sink_latency.txt") &
     w=$(timeout 20 xdotool search --sync --name '^rain$' | head -1)
     eval "$(xdotool getwindowgeometry --shell "$w" | sed 's/^/GOT_/')"
     [ "$GOT_WIDTH" = "$WIDTH" ] && [ "$GOT_X" = "$X" ] || echo "window at ${GOT_WIDTH}x${GOT_HEIGHT}+$GOT_X+$GOT_Y, not where expected" >&2
@@ -133,6 +141,7 @@ for run in $(seq "$runs"); do
     wait "$grab" || true
     echo "run $run: window ${WIDTH}x${HEIGHT}, grabbed ${gw}x${gh}, load $(cut -d' ' -f1 /proc/loadavg)"
     grep -a '^rain: ' "$work/rain.log" | sed 's/^/  /' || true
+    python3 -c 'import sys,statistics as s; v=[int(x)/1000 for x in open(sys.argv[1]).read().split()]; print(f"  sink latency: median {s.median(v):.1f} ms, range {min(v):.1f}..{max(v):.1f} ms ({len(v)} samples)" if v else "  sink latency: not read")' "$work/sink_latency.txt"
     python3 bench/live/avsync.py "$ref/ref_v.txt" "$ref/ref_a.txt" "$work/live_v.txt" "$work/live_a.txt" \
         ${VERBOSE:+-v}
 done
