@@ -73,7 +73,7 @@ struct Live {
     // For RAIN_LIVE_STATS: frames shown, their read-to-screen times, the
     // output latencies seen.
     uint64_t frames = 0, leadSum = 0, latencySum = 0, latencyCount = 0, firstFrame = 0;
-    uint64_t requests = 0, renderedAtStop = 0;
+    uint64_t requests = 0, renderedAtStop = 0, underruns = 0;
 #ifndef RAIN_TINY
     // For RAIN_LIVE_STATS: the sample each frame was drawn for, and per frame
     // how long after that sample was heard the frame went on screen (us).
@@ -244,6 +244,7 @@ void stopLiveClock()
     if (live.output == Output::Pulse) {
         pulseStop();
         live.requests = pulseRequests();
+        live.underruns = pulseUnderruns();
         live.renderedAtStop = timerSamples();
     }
 #endif
@@ -668,8 +669,9 @@ void liveEnd()
 #ifndef RAIN_TINY   // the measuring aid stays out of the 64k build
     if (live.stats && live.frames > 1) {
         if (live.requests)
-            std::fprintf(stderr, "rain: sound rendered %.1f ms at a time\n",
-                         double(live.renderedAtStop) * 1000.0 / OutputRate / double(live.requests));
+            std::fprintf(stderr, "rain: sound rendered %.1f ms at a time, the output ran dry %llu times\n",
+                         double(live.renderedAtStop) * 1000.0 / OutputRate / double(live.requests),
+                         static_cast<unsigned long long>(live.underruns));
         double seconds = double(steadyUs() - live.firstFrame) / 1e6;
         std::fprintf(stderr, "rain: %llu frames in %.1f s (%.1f/s) through %s, position read to frame on screen "
                              "%.1f ms, output latency %.1f ms\n",

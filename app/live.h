@@ -16,5 +16,9 @@ struct LiveConfig {
 bool liveBegin(const LiveConfig& config, std::string& error);
 void liveEnd();
 
-// The audio buffer used when none is asked for, in milliseconds.
-constexpr int DefaultAudioBufferMs = 120;
+// The audio buffer used when none is asked for, in milliseconds. The picture
+// follows the sound at the speaker whatever its size, and the show takes no
+// input but Esc, so a large one costs nothing but a quarter second at the
+// start; at 120 ms a 2-core machine with 15-20 busy threads ran dry about 8
+// times a minute, at 250 ms about once in two minutes.
+constexpr int DefaultAudioBufferMs = 250;

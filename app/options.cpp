@@ -30,7 +30,7 @@ const char* usageText()
            "  --fullscreen          start in fullscreen (F11 or Alt+Enter toggles)\n"
            "  --scale N             window size as a multiple of 320x240 (1-10; default and\n"
            "                        most: the largest that fits the screen)\n"
-           "  --audio-buffer MS     audio output buffer, 10 to 500 ms (default 120): larger\n"
+           "  --audio-buffer MS     audio output buffer, 10 to 500 ms (default 250): larger\n"
            "                        if the sound drops out\n"
            "  --picture-delay MS    show the picture MS ms later (negative: earlier), for\n"
            "                        outputs that do not report their delay (Bluetooth)\n"

@@ -28,6 +28,7 @@ struct PulseOut {
     uint64_t targetUs = 0;
     uint64_t written = 0;   // thread only
     std::atomic<uint64_t> requests{0};
+    std::atomic<uint64_t> underruns{0};   // times the server found the stream empty
     // The latest stamp, under a sequence count: the audio thread never waits
     // for a reader (a reader preempted on a busy machine while holding a lock
     // would starve the output), readers retry if it changed under them.
@@ -113,6 +114,7 @@ void topUp(pa_stream* stream)
 }
 
 void onWritable(pa_stream* stream, size_t, void*) { topUp(stream); }
+void onUnderflow(pa_stream*, void*) { pulse.underruns.fetch_add(1, std::memory_order_relaxed); }
 
 // Iterates the loop until `ready` says yes (true) or no (false).
 template <class F>
@@ -150,6 +152,7 @@ void run(std::promise<std::string> started)
         attr.fragsize = uint32_t(-1);
         stream = pa_stream_new(context, "rain", &spec, nullptr);
         pa_stream_set_write_callback(stream, onWritable, nullptr);
+        pa_stream_set_underflow_callback(stream, onUnderflow, nullptr);
         auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY |
                                        PA_STREAM_AUTO_TIMING_UPDATE);
         if (pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) < 0 ||
@@ -184,6 +187,7 @@ bool pulseStart(int bufferMs, std::string& why)
     pulse.bufferBytes = uint32_t(uint64_t(bufferMs) * OutputRate / 1000) * FrameBytes;
     pulse.targetUs = uint64_t(bufferMs) * 1000;
     pulse.written = 0;
+    pulse.underruns.store(0);
     pulse.sequence.store(0);
     pulse.running.store(true);
     std::promise<std::string> started;
@@ -211,6 +215,7 @@ void pulseStop()
 }
 
 uint64_t pulseRequests() { return pulse.requests.load(); }
+uint64_t pulseUnderruns() { return pulse.underruns.load(); }
 
 bool pulseStamp(uint64_t& written, uint64_t& latencyUs, uint64_t& timeUs)
 {

@@ -17,3 +17,5 @@ void pulseStop();
 bool pulseStamp(uint64_t& written, uint64_t& latencyUs, uint64_t& timeUs);
 // How many pieces of sound were written (for the live statistics).
 uint64_t pulseRequests();
+// How often the server found the stream empty (a gap in the sound).
+uint64_t pulseUnderruns();
