@@ -15,6 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/view.h"
+
 extern char** environ;
 
 namespace {
@@ -32,12 +34,16 @@ struct EncoderPipe {
     bool failed = false;
     uint64_t written = 0;   // blocks written into the pipe
     std::thread writer;
+    // Frames only, for every video but the archive: each 320 x 200 grey
+    // frame is enlarged to the video's size here, on the writer's thread.
+    VideoFrameMaker* maker = nullptr;
 };
 
 struct Encoder {
     pid_t process = -1;
     EncoderPipe video;
     EncoderPipe sound;
+    VideoFrameMaker maker;
 };
 Encoder* encoder;
 
@@ -68,7 +74,13 @@ void pipeWriter(EncoderPipe* pipe)
             block = std::move(p.queue.front());
             p.queue.pop_front();
         }
+        if (p.maker) {
+            makeVideoFrame(*p.maker, block.data());
+            block.swap(p.maker->frame);
+        }
         bool ok = writeAll(p.fd, block.data(), block.size());
+        if (p.maker)
+            block.swap(p.maker->frame);   // keeps the frame's buffer for the next one
         {
             std::lock_guard<std::mutex> l(p.lock);
             if (ok) {
@@ -122,6 +134,28 @@ std::string rateText(const EncoderSettings& s)
 }
 }
 
+void prepareVideoFrameMaker(VideoFrameMaker& m, int width, int height)
+{
+    prepareSharpScaler(m.scaler, width, height);
+    // Limited range: black at 16, white at 235, as every player expects of
+    // yuv420p. No colour: both chroma planes stay at 128.
+    for (int i = 0; i < 256; i++)
+        m.level[i] = uint8_t(16 + (i * 219 + 127) / 255);
+    size_t luma = size_t(width) * size_t(height);
+    m.frame.assign(luma + luma / 2, 128);
+}
+
+void makeVideoFrame(VideoFrameMaker& m, const uint8_t* grey)
+{
+    uint8_t levels[64000];
+    for (size_t i = 0; i < sizeof levels; i++)
+        levels[i] = m.level[grey[i]];
+    size_t luma = size_t(m.scaler.width) * size_t(m.scaler.height);
+    if (m.frame.size() != luma + luma / 2)
+        m.frame.assign(luma + luma / 2, 128);
+    sharpScaleLevels(m.scaler, levels, m.frame.data(), m.scaler.width);
+}
+
 void defaultVideoSize(VideoChoice choice, int& width, int& height)
 {
     switch (choice) {
@@ -150,30 +184,26 @@ std::vector<std::string> encoderArguments(const EncoderSettings& s)
 {
     // Raw input on descriptors 3 (frames) and 4 (sound): the formats are
     // given in full, so the encoder need not look ahead to guess them.
+    bool archive = s.choice == VideoChoice::Lossless;
+    int width = s.width, height = s.height;
+    if (!width)
+        defaultVideoSize(s.choice, width, height);
+    std::string size = std::to_string(width) + "x" + std::to_string(height);
     std::vector<std::string> a = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                  "-probesize", "32", "-f", "rawvideo", "-pix_fmt", "gray", "-s", "320x200",
-                                  "-framerate", rateText(s), "-i", "pipe:3",
+                                  "-probesize", "32", "-f", "rawvideo", "-pix_fmt", archive ? "gray" : "yuv420p",
+                                  "-s", archive ? "320x200" : size, "-framerate", rateText(s), "-i", "pipe:3",
                                   "-probesize", "32", "-f", "s16le", "-ar", "48000", "-ac", "2", "-i", "pipe:4"};
-    if (s.choice == VideoChoice::Lossless) {
+    if (archive) {
         // The frames as they are, tagged to be shown at 4:3 (pixels 6:5
         // taller than wide, as on the original screen).
         a.insert(a.end(), {"-c:v", "ffv1", "-level", "3", "-g", "60", "-slices", "4", "-slicecrc", "1",
                            "-aspect", "4:3", "-c:a", "flac", "file:" + s.output});
         return a;
     }
-    int width = s.width, height = s.height;
-    if (!width)
-        defaultVideoSize(s.choice, width, height);
-    // Whole-factor nearest-neighbour enlargement first, so every source row
-    // gets the same height, then a smooth scale to the 4:3 frame. The grey
-    // levels are full range; they go out in the limited range every player
-    // expects of yuv420p.
-    int factor = (height + 199) / 200;
-    char filter[200];
-    std::snprintf(filter, sizeof filter,
-                  "scale=iw*%d:ih*%d:flags=neighbor,scale=%d:%d:flags=bicubic:in_range=full:out_range=tv,setsar=1",
-                  factor, factor, width, height);
-    a.insert(a.end(), {"-vf", filter, "-pix_fmt", "yuv420p", "-color_range", "tv"});
+    // The frames arrive enlarged, in limited-range yuv420p (makeVideoFrame):
+    // the encoder only encodes. Its own scaling runs on one thread, ahead of
+    // the encoding threads, and held the whole capture back.
+    a.insert(a.end(), {"-vf", "setsar=1,setparams=range=tv", "-pix_fmt", "yuv420p", "-color_range", "tv"});
     bool high = s.choice == VideoChoice::High;
     if (endsWith(s.output, ".webm")) {
         if (high)
@@ -257,6 +287,13 @@ bool encoderStart(const EncoderSettings& s, std::string& error)
     }
     encoder = new Encoder;
     encoder->process = process;
+    if (s.choice != VideoChoice::Lossless) {
+        int width = s.width, height = s.height;
+        if (!width)
+            defaultVideoSize(s.choice, width, height);
+        prepareVideoFrameMaker(encoder->maker, width, height);
+        encoder->video.maker = &encoder->maker;
+    }
     // About one second of the show in each queue, and never more than 4 MB
     // of frames: the encoder reads its inputs nearly in step, so more would
     // only cost memory and make an interrupted capture slower to finish.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/view.h"
+
 // What the video is for.
 enum class VideoChoice {
     Standard,   // plays everywhere, small, faster than real time
@@ -21,6 +23,17 @@ struct EncoderSettings {
     int width = 0, height = 0;   // 0: the choice's own size
     VideoChoice choice = VideoChoice::Standard;
 };
+
+// Turns the show's 320 x 200 grey frames into the video's frames: enlarged
+// the way the live window does it (platform/view.h) and in limited-range
+// yuv420p, ready for the encoder.
+struct VideoFrameMaker {
+    SharpScaler scaler;
+    uint8_t level[256] = {};      // full-range grey to limited-range luma
+    std::vector<uint8_t> frame;   // the luma plane, then both chroma planes
+};
+void prepareVideoFrameMaker(VideoFrameMaker& maker, int width, int height);
+void makeVideoFrame(VideoFrameMaker& maker, const uint8_t* grey);
 
 // True when the file name ends in `tail` (lower case), whatever the case.
 bool endsWith(const std::string& name, const char* tail);

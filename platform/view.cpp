@@ -85,6 +85,34 @@ void sharpScale(SharpScaler& s, const uint8_t* frame, const uint32_t* argb, void
     }
 }
 
+void sharpScaleLevels(SharpScaler& s, const uint8_t* frame, uint8_t* out, int pitch)
+{
+    const size_t w = size_t(s.width);
+    s.wideLevels.resize(w * 200);
+    // One channel of blend(): the same rounding, so the same bytes.
+    auto mix = [](uint32_t a, uint32_t b, uint32_t m) { return uint8_t((a * (256 - m) + b * m + 0x80) >> 8); };
+    for (size_t y = 0; y < 200; y++) {
+        const uint8_t* src = frame + y * 320;
+        uint8_t* dst = s.wideLevels.data() + y * w;
+        for (size_t x = 0; x < w; x++) {
+            uint16_t j = s.col[x];
+            dst[x] = mix(src[j], src[j + (j < 319)], s.colMix[x]);
+        }
+    }
+    for (int y = 0; y < s.height; y++) {
+        size_t j = s.row[size_t(y)];
+        const uint8_t* a = s.wideLevels.data() + j * w;
+        const uint8_t* b = s.wideLevels.data() + (j < 199 ? j + 1 : j) * w;
+        uint32_t m = s.rowMix[size_t(y)];
+        uint8_t* dst = out + size_t(y) * size_t(pitch);
+        if (m == 0)
+            std::memcpy(dst, a, w);
+        else
+            for (size_t x = 0; x < w; x++)
+                dst[x] = mix(a[x], b[x], m);
+    }
+}
+
 std::string screenshotFolder()
 {
     const char* pictures = std::getenv("XDG_PICTURES_DIR");

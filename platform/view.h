@@ -21,10 +21,14 @@ struct SharpScaler {
     std::vector<uint16_t> col, row;         // first source index of each output column / row
     std::vector<uint16_t> colMix, rowMix;   // share of the next source pixel, 0..256
     std::vector<uint32_t> wide;             // source rows widened to `width`
+    std::vector<uint8_t> wideLevels;        // the same for sharpScaleLevels
 };
 void prepareSharpScaler(SharpScaler& s, int width, int height);
 // `out` has `pitch` bytes per row.
 void sharpScale(SharpScaler& s, const uint8_t* frame, const uint32_t* argb, void* out, int pitch);
+// The same enlargement of one 8-bit level per pixel (a grey frame, or one
+// channel): every output byte equals that channel of sharpScale's output.
+void sharpScaleLevels(SharpScaler& s, const uint8_t* frame, uint8_t* out, int pitch);
 
 // The folder screenshots go to: $XDG_PICTURES_DIR/rain, else ~/Pictures/rain,
 // else ./rain-screenshots when there is no home folder.

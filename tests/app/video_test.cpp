@@ -190,7 +190,7 @@ TEST(Video, FailingOrSlowEncoderNeverHangs)
     };
     const Case cases[] = {
         {"dies at once", "exit 1", "17:00", 1, "video encoder stopped"},
-        {"reads a little, stalls, dies", "head -c 300000 <&3 >/dev/null; sleep 2; exit 1", "17:00", 1,
+        {"reads a little, stalls, dies", "head -c 3000000 <&3 >/dev/null; sleep 2; exit 1", "17:00", 1,
          "video encoder stopped"},
         {"slow", "sleep 2; wc -c <&3 >\"$DIR/video\" & wc -c <&4 >\"$DIR/sound\" & wait", "17:00", 0, "wrote "},
         // As the encoder does while it probes: one input to its end before
@@ -208,7 +208,8 @@ TEST(Video, FailingOrSlowEncoderNeverHangs)
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << ": " << r.out;
         if (c.status == 0) {
             long frames = framesWritten(r.out);
-            EXPECT_EQ(std::atol(readFile(bin / "video").c_str()), frames * 64000) << c.name;
+            // Every frame, enlarged to 960 x 720 in yuv420p.
+            EXPECT_EQ(std::atol(readFile(bin / "video").c_str()), frames * 960 * 720 * 3 / 2) << c.name;
             EXPECT_EQ(std::atol(readFile(bin / "sound").c_str()), frames * 800 * 4) << c.name;
         }
     }

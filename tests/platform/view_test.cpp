@@ -87,6 +87,34 @@ TEST(SharpScale, EveryRowGetsTheSameHeightAt4To3)
     }
 }
 
+// The video's frames are enlarged one grey level per pixel: they must come out
+// exactly as the window shows them, at 4:3 sizes and stretched ones, with a
+// row pitch wider than the picture.
+TEST(SharpScale, LevelsMatchTheWindow)
+{
+    std::vector<uint8_t> frame(64000);
+    uint32_t seed = 12345;
+    for (uint8_t& v : frame) {
+        seed = seed * 1103515245u + 12345u;
+        v = uint8_t(seed >> 23);
+    }
+    const int sizes[][2] = {{960, 720}, {1440, 1080}, {1000, 562}, {322, 202}, {320, 200}};
+    for (const auto& size : sizes) {
+        int w = size[0], h = size[1], pitch = w + 6;
+        std::vector<uint32_t> window = scaled(frame, w, h);
+        SharpScaler s;
+        prepareSharpScaler(s, w, h);
+        std::vector<uint8_t> levels(size_t(pitch) * size_t(h), 0xAA);
+        sharpScaleLevels(s, frame.data(), levels.data(), pitch);
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++)
+                ASSERT_EQ(levels[size_t(y) * size_t(pitch) + size_t(x)], window[size_t(y) * size_t(w) + size_t(x)] & 0xFF)
+                    << w << "x" << h << " at " << x << "," << y;
+            ASSERT_EQ(levels[size_t(y) * size_t(pitch) + size_t(w)], 0xAA) << "wrote past the row";
+        }
+    }
+}
+
 TEST(Screenshots, FolderFollowsTheDesktopsPicturesFolder)
 {
     const char* keepHome = std::getenv("HOME");
