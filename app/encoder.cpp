@@ -156,10 +156,21 @@ void makeVideoFrame(VideoFrameMaker& m, const uint8_t* grey)
     sharpScaleLevels(m.scaler, levels, m.frame.data(), m.scaler.width);
 }
 
-void defaultVideoSize(VideoChoice choice, int& width, int& height)
+void videoSize(const EncoderSettings& s, int& width, int& height)
 {
-    switch (choice) {
-    case VideoChoice::Standard: width = 960, height = 720; break;
+    width = s.width;
+    height = s.height;
+    if (width)
+        return;
+    switch (s.choice) {
+    case VideoChoice::Standard:
+        // VP9, even at its fastest, takes nearly twice x264's time per pixel:
+        // a smaller frame keeps the .webm faster than real time too.
+        if (endsWith(s.output, ".webm"))
+            width = 720, height = 540;
+        else
+            width = 960, height = 720;
+        break;
     case VideoChoice::High: width = 1440, height = 1080; break;
     case VideoChoice::Lossless: width = 320, height = 200; break;
     }
@@ -185,9 +196,8 @@ std::vector<std::string> encoderArguments(const EncoderSettings& s)
     // Raw input on descriptors 3 (frames) and 4 (sound): the formats are
     // given in full, so the encoder need not look ahead to guess them.
     bool archive = s.choice == VideoChoice::Lossless;
-    int width = s.width, height = s.height;
-    if (!width)
-        defaultVideoSize(s.choice, width, height);
+    int width, height;
+    videoSize(s, width, height);
     std::string size = std::to_string(width) + "x" + std::to_string(height);
     std::vector<std::string> a = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
                                   "-probesize", "32", "-f", "rawvideo", "-pix_fmt", archive ? "gray" : "yuv420p",
@@ -293,9 +303,8 @@ bool encoderStart(const EncoderSettings& s, std::string& error)
     encoder = new Encoder;
     encoder->process = process;
     if (s.choice != VideoChoice::Lossless) {
-        int width = s.width, height = s.height;
-        if (!width)
-            defaultVideoSize(s.choice, width, height);
+        int width, height;
+        videoSize(s, width, height);
         prepareVideoFrameMaker(encoder->maker, width, height);
         encoder->video.maker = &encoder->maker;
     }

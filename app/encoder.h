@@ -37,8 +37,9 @@ void makeVideoFrame(VideoFrameMaker& maker, const uint8_t* grey);
 
 // True when the file name ends in `tail` (lower case), whatever the case.
 bool endsWith(const std::string& name, const char* tail);
-// The frame size a choice encodes at when none is given.
-void defaultVideoSize(VideoChoice choice, int& width, int& height);
+// The frame size the video is encoded at: the one asked for, else the
+// choice's own for the container.
+void videoSize(const EncoderSettings& settings, int& width, int& height);
 // Checks that the output's container fits the choice; false with a reason.
 bool checkVideoOutput(const EncoderSettings& settings, std::string& error);
 // The encoder's full command line (settings already checked).

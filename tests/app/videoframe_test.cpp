@@ -34,3 +34,32 @@ TEST(VideoFrame, LimitedRangeLumaAndNeutralChroma)
         ASSERT_EQ(maker.frame[i], 235) << i;
     EXPECT_EQ(maker.frame[luma], 128);
 }
+
+TEST(VideoFrame, SizeByChoiceAndContainer)
+{
+    struct Case {
+        const char* output;
+        VideoChoice choice;
+        int askedW, askedH, width, height;
+    };
+    const Case cases[] = {
+        {"show.mp4", VideoChoice::Standard, 0, 0, 960, 720},
+        {"show.MKV", VideoChoice::Standard, 0, 0, 960, 720},
+        {"show.webm", VideoChoice::Standard, 0, 0, 720, 540},   // VP9 is slower per pixel
+        {"show.webm", VideoChoice::High, 0, 0, 1440, 1080},
+        {"show.mp4", VideoChoice::High, 0, 0, 1440, 1080},
+        {"show.mkv", VideoChoice::Lossless, 0, 0, 320, 200},
+        {"show.webm", VideoChoice::Standard, 1280, 960, 1280, 960},   // asked for wins
+    };
+    for (const Case& c : cases) {
+        EncoderSettings s;
+        s.output = c.output;
+        s.choice = c.choice;
+        s.width = c.askedW;
+        s.height = c.askedH;
+        int w = 0, h = 0;
+        videoSize(s, w, h);
+        EXPECT_EQ(w, c.width) << c.output;
+        EXPECT_EQ(h, c.height) << c.output;
+    }
+}
