@@ -265,6 +265,10 @@ bool encoderStart(const EncoderSettings& s, std::string& error)
         close(video[1]);
         return false;
     }
+    // A frame at a time through the pipe where the system allows it (a
+    // 960 x 720 frame is about 1 MB, sixteen of the default 64 KB pipes):
+    // fewer wake-ups of the encoder and of the writer.
+    fcntl(video[1], F_SETPIPE_SZ, 1 << 20);
     std::vector<std::string> args = encoderArguments(s);
 
     // The encoder reads the frames on descriptor 3 and the sound on 4. Move
