@@ -116,6 +116,30 @@ try {
     writeFileSync(out, r.text);
     console.error(`page: ${r.frames} frames in ${(r.ms / 1000).toFixed(2)} s, ${(r.ms / r.frames).toFixed(2)} ms per frame ` +
       `(the browser used ${(browserCpuSeconds() - cpu).toFixed(2)} s of CPU for the whole page)`);
+  } else if (mode === "speed") {
+    // The same deterministic run RUNS times, one page load each: frames and
+    // milliseconds of each run on standard output.
+    const [query, runs] = rest;
+    for (let i = 0; i < Number(runs || 1); i++) {
+      await cdp("Page.navigate", { url: url(query) });
+      if (!(await waitFor("!!window.rainResult", 900))) throw new Error("the page gave no hashes");
+      const r = await evaluate("({ frames: window.rainResult.frames, ms: window.rainResult.ms })");
+      console.log(`${r.frames} ${r.ms.toFixed(3)}`);
+      await cdp("Page.navigate", { url: "about:blank" });
+    }
+  } else if (mode === "profile") {
+    // A deterministic run under the sampling profiler: OUT.cpuprofile opens
+    // in the DevTools' Performance panel (names with a --profiling-funcs build).
+    const [query, out] = rest;
+    await cdp("Profiler.enable");
+    await cdp("Profiler.setSamplingInterval", { interval: 100 });
+    await cdp("Profiler.start");
+    await cdp("Page.navigate", { url: url(query) });
+    if (!(await waitFor("!!window.rainResult", 900))) throw new Error("the page gave no hashes");
+    const { profile } = await cdp("Profiler.stop");
+    writeFileSync(out, JSON.stringify(profile));
+    const r = await evaluate("window.rainResult");
+    console.error(`page: ${r.frames} frames in ${(r.ms / 1000).toFixed(2)} s under the profiler`);
   } else if (mode === "live" || mode === "fallback") {
     // fallback: a browser without audio worklets plays through a script processor.
     const path = mode === "live" ? "worklet" : "script processor";
