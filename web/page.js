@@ -349,6 +349,19 @@ var rainPage = (function () {
     Module._rainPrompt();
   }
 
+  // The WebAssembly is in the page deflated and in base64 (pack.mjs): the
+  // browser decodes and inflates it as a stream and compiles it as it comes.
+  Module.instantiateWasm = function (imports, receive) {
+    if (window.rainNoWasm) return {};
+    fetch("data:application/octet-stream;base64," + el("wasm").textContent).then(function (r) {
+      var wasm = new Response(r.body.pipeThrough(new DecompressionStream("deflate")),
+                              { headers: { "Content-Type": "application/wasm" } });
+      return WebAssembly.instantiateStreaming ? WebAssembly.instantiateStreaming(wasm, imports)
+        : wasm.arrayBuffer().then(function (b) { return WebAssembly.instantiate(b, imports); });
+    }).then(function (r) { receive(r.instance, r.module); }, function (e) { abort(e); });
+    return {};
+  };
+
   Module.onRuntimeInitialized = ready;
   Module.onAbort = function (what) {
     if (window.rainNoWasm) return;

@@ -9,10 +9,10 @@
 //       the show with the end message
 //   node --experimental-websocket drive.mjs fallback PAGE
 //       the same without audio worklets: through a script processor
-//   node --experimental-websocket drive.mjs noaudio|suspended|nowasm PAGE
+//   node --experimental-websocket drive.mjs noaudio|suspended|nowasm|noinflate PAGE
 //       a browser without Web Audio, an audio output that stays suspended,
-//       a browser without WebAssembly: a clear message, and the show runs
-//       silently where it can
+//       a browser without WebAssembly or without DecompressionStream: a clear
+//       message, and the show runs silently where it can
 //   node --experimental-websocket drive.mjs shot PAGE QUERY OUT.png
 //       a screenshot of the page, 1280 x 800
 //
@@ -218,12 +218,14 @@ try {
     await key("Escape", "Escape", 27);
     if (!(await waitFor("!!window.rainEnded", 10))) throw new Error("Esc did not end the show");
     console.error(`page: ${message}; the show goes on silently and ends on Esc`);
-  } else if (mode === "nowasm") {
-    await cdp("Page.addScriptToEvaluateOnNewDocument", { source: "delete window.WebAssembly;" });
+  } else if (mode === "nowasm" || mode === "noinflate") {
+    const [patch, expected] = mode === "nowasm" ? ["delete window.WebAssembly;", /needs WebAssembly,/]
+      : ["delete window.DecompressionStream;", /needs DecompressionStream/];
+    await cdp("Page.addScriptToEvaluateOnNewDocument", { source: patch });
     await cdp("Page.navigate", { url: url("") });
     await sleep(2000);
     const message = await evaluate("document.getElementById('console').textContent");
-    if (!/needs WebAssembly/.test(message)) throw new Error("no clear message: " + JSON.stringify(message));
+    if (!expected.test(message)) throw new Error("no clear message: " + JSON.stringify(message));
     console.error("page: " + message.split("\n")[0]);
   } else if (mode === "shot") {
     const [query, out] = rest;
