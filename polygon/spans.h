@@ -12,10 +12,11 @@
 #include "polygon/engine.h"
 
 // The span stage's SSE2 implementation (span_sse2.cpp) serves x86-64 builds,
-// except the 64k program, which is built for size; everywhere else the plain
-// one in raster.cpp does (and, on request, everywhere: PolyEngine.plainSpans).
-// Both give the same pixels and entries.
-#if defined(__x86_64__) && defined(__SSE2__) && !defined(RAIN_TINY)
+// except the 64k program, which is built for size, and the web page, where
+// emscripten's SSE2 headers put it on WebAssembly SIMD; everywhere else the
+// plain one in raster.cpp does (and, on request, everywhere:
+// PolyEngine.plainSpans). Both give the same pixels and entries.
+#if ((defined(__x86_64__) || defined(__wasm_simd128__)) && defined(__SSE2__)) && !defined(RAIN_TINY)
 #define RAIN_SPANS_SSE2 1
 #endif
 

@@ -9,10 +9,11 @@
 //       the show with the end message
 //   node --experimental-websocket drive.mjs fallback PAGE
 //       the same without audio worklets: through a script processor
-//   node --experimental-websocket drive.mjs noaudio|suspended|nowasm|noinflate PAGE
+//   node --experimental-websocket drive.mjs noaudio|suspended|nowasm|nosimd|noinflate PAGE
 //       a browser without Web Audio, an audio output that stays suspended,
-//       a browser without WebAssembly or without DecompressionStream: a clear
-//       message, and the show runs silently where it can
+//       a browser without WebAssembly, without its SIMD instructions or
+//       without DecompressionStream: a clear message, and the show runs
+//       silently where it can
 //   node --experimental-websocket drive.mjs shot PAGE QUERY OUT.png
 //       a screenshot of the page, 1280 x 800
 //
@@ -129,8 +130,15 @@ try {
     }
   } else if (mode === "profile") {
     // A deterministic run under the sampling profiler: OUT.cpuprofile opens
-    // in the DevTools' Performance panel (names with a --profiling-funcs build).
-    const [query, out] = rest;
+    // in the DevTools' Performance panel (names with a --profiling-funcs
+    // build); with a third argument, after the same run once unprofiled.
+    const [query, out, warm] = rest;
+    if (warm) {
+      // Optimised code: the same run once before, in the same browser.
+      await cdp("Page.navigate", { url: url(query) });
+      if (!(await waitFor("!!window.rainResult", 900))) throw new Error("the page gave no hashes");
+      await cdp("Page.navigate", { url: "about:blank" });
+    }
     await cdp("Profiler.enable");
     await cdp("Profiler.setSamplingInterval", { interval: 100 });
     await cdp("Profiler.start");
@@ -218,9 +226,12 @@ try {
     await key("Escape", "Escape", 27);
     if (!(await waitFor("!!window.rainEnded", 10))) throw new Error("Esc did not end the show");
     console.error(`page: ${message}; the show goes on silently and ends on Esc`);
-  } else if (mode === "nowasm" || mode === "noinflate") {
-    const [patch, expected] = mode === "nowasm" ? ["delete window.WebAssembly;", /needs WebAssembly,/]
-      : ["delete window.DecompressionStream;", /needs DecompressionStream/];
+  } else if (mode === "nowasm" || mode === "nosimd" || mode === "noinflate") {
+    const [patch, expected] = {
+      nowasm: ["delete window.WebAssembly;", /needs WebAssembly,/],
+      nosimd: ["WebAssembly.validate = () => false;", /needs WebAssembly SIMD,/],
+      noinflate: ["delete window.DecompressionStream;", /needs DecompressionStream/],
+    }[mode];
     await cdp("Page.addScriptToEvaluateOnNewDocument", { source: patch });
     await cdp("Page.navigate", { url: url("") });
     await sleep(2000);
