@@ -2,7 +2,7 @@
 # The page's render time per frame against the native program's, on the
 # stretches that tests/web/run.sh compares:
 #
-#   bench/web/speed.sh [--runs N] [build/rain] [build-web/rain.html]
+#   bench/web/speed.sh [--runs N] [--warm] [build/rain] [build-web/rain.html]
 #
 # Each stretch is rendered N times (default 5) by the native capture to a
 # hashes file (one thread; its own speed line gives the time) and N times by
@@ -10,12 +10,21 @@
 # new browser each time: the page as a visitor opens it, its WebAssembly
 # compiled afresh, not yet optimised where the browser optimises only code
 # that has run a while. The fastest run of each counts: on a shared machine
-# the others mostly measure the neighbours. Prints ms per frame for
+# the others mostly measure the neighbours. With --warm the page's runs are
+# N + 1 loads in one browser, the first left out: the code as the browser has
+# optimised it by then (in one browser, a page's WebAssembly compiled once
+# serves the next load of the same page). Prints ms per frame for
 # both, their ratio, and the page's size (bytes, and gzip -9).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-runs=5
-if [ "${1:-}" = --runs ]; then runs=$2; shift 2; fi
+runs=5 warm=0
+while [ $# -gt 0 ]; do
+    case $1 in
+        --runs) runs=$2; shift 2 ;;
+        --warm) warm=1; shift ;;
+        *) break ;;
+    esac
+done
 rain=$(realpath "${1:-build/rain}")
 page=$(realpath "${2:-build-web/rain.html}")
 drive="$here/../../tests/web/drive.mjs"
@@ -50,9 +59,13 @@ for s in "${stretches[@]}"; do
         best_native=$(awk -v a="$ms" -v b="$best_native" 'BEGIN { print (b == "" || a < b) ? a : b }')
     done
     rm -f "$tmp" "$tmp.hashes"
-    read -r frames best_page < <(for ((i = 0; i < runs; i++)); do
-            node --experimental-websocket "$drive" speed "$page" "$query" 1 2>/dev/null
-        done | awk '{ ms = $2 / $1; if (best == "" || ms < best) { best = ms; n = $1 } } END { printf "%d %.4f\n", n, best }')
+    read -r frames best_page < <(if [ $warm = 1 ]; then
+            node --experimental-websocket "$drive" speed "$page" "$query" $((runs + 1)) 2>/dev/null | tail -n +2
+        else
+            for ((i = 0; i < runs; i++)); do
+                node --experimental-websocket "$drive" speed "$page" "$query" 1 2>/dev/null
+            done
+        fi | awk '{ ms = $2 / $1; if (best == "" || ms < best) { best = ms; n = $1 } } END { printf "%d %.4f\n", n, best }')
     printf '%-12s %7d %12.3f %12.3f %7.2f\n' "$start..$end" "$frames" "$best_native" "$best_page" \
         "$(awk -v a="$best_page" -v b="$best_native" 'BEGIN { print a / b }')"
 done
