@@ -36,9 +36,10 @@ namespace {
 // the most negative int32 for NaN, infinities and values outside the int32
 // range. WebAssembly's own conversions saturate instead and take NaN to 0
 // (emscripten's SSE2 headers convert lane by lane through the C library): there
-// the values are rounded to nearest first, then converted, and the lanes not
-// below 2^31 (NaN among them) set to the most negative int32 afterwards; those
-// below -2^31 already saturate to it.
+// the floats are rounded to nearest first, then converted, and the lanes not
+// below 2^31 (NaN among them) set to the most negative int32 afterwards (those
+// below -2^31 already saturate to it); the doubles take roundToInt's way, with
+// no conversion at all.
 #if defined(__wasm_simd128__)
 // Four floats to int32.
 inline __m128i roundFloats(__m128 x)
@@ -47,13 +48,16 @@ inline __m128i roundFloats(__m128 x)
     return wasm_v128_bitselect(wasm_i32x4_trunc_sat_f32x4(r), wasm_i32x4_splat(INT32_MIN),
                                wasm_f32x4_lt(r, wasm_f32x4_splat(2147483648.0f)));
 }
-// Two doubles to int32 in lanes 0 and 1; lanes 2 and 3 are 0.
+// Two doubles to int32 in lanes 0 and 1; lanes 2 and 3 are 0. As roundToInt
+// does it: x plus 1.5 * 2^52 holds x rounded in the low 32 bits, for the x
+// that round into the int32 range.
 inline __m128i roundDoubles(__m128d x)
 {
-    const v128_t r = wasm_f64x2_nearest(x);
-    const v128_t below = wasm_f64x2_lt(r, wasm_f64x2_splat(2147483648.0));
-    const v128_t keep = wasm_i32x4_shuffle(below, wasm_i32x4_splat(-1), 0, 2, 4, 5);
-    return wasm_v128_bitselect(wasm_i32x4_trunc_sat_f64x2_zero(r), wasm_i32x4_splat(INT32_MIN), keep);
+    const v128_t sum = wasm_f64x2_add(x, wasm_f64x2_splat(6755399441055744.0));
+    const v128_t inside = wasm_v128_and(wasm_f64x2_ge(x, wasm_f64x2_splat(-2147483648.5)),
+                                        wasm_f64x2_lt(x, wasm_f64x2_splat(2147483647.5)));
+    const v128_t r = wasm_v128_bitselect(sum, wasm_i64x2_splat(INT32_MIN), inside);
+    return wasm_i32x4_shuffle(r, wasm_i32x4_splat(0), 0, 2, 4, 4);
 }
 // Lane 0 to int32.
 inline int32_t roundFirst(__m128 x) { return roundNearest(_mm_cvtss_f32(x)); }

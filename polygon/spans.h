@@ -25,10 +25,11 @@
 // 2,000,000,000 there, but a sampling point just outside the triangle can see
 // a larger one: such values saturate at the int32 maximum instead of wrapping
 // to the most negative entry. A pixel that passed the test has z above an
-// int32 entry, so z is no NaN and above -2^31; adding and taking away
-// 1.5 * 2^52 rounds it to the nearest integer, ties to even, with no branch.
-// On x86-64 one conversion in the current rounding mode (nearest, ties to
-// even, as the adding trick also assumes) does the rounding. It gives the
+// int32 entry, so z is no NaN and above -2^31; below the saturation, z plus
+// 1.5 * 2^52 holds z rounded to the nearest integer, ties to even, in the low
+// 32 bits of its significand (see roundToInt). On x86-64 one conversion in
+// the current rounding mode (nearest, ties to even, as the adding trick also
+// assumes) does the rounding. It gives the
 // most negative 64-bit value for z at or beyond 2^63 and for infinity, which
 // the unsigned comparison saturates with everything above the maximum. No
 // passing z is negative: the buffer is cleared to 0 for every frame, and a
@@ -39,8 +40,9 @@ inline int32_t depthEntry(double z)
     const uint64_t r = uint64_t(_mm_cvtsd_si64(_mm_set_sd(z)));
     return static_cast<int32_t>(r > 2147483647u ? 2147483647u : r);
 #else
-    const double r = (z + 6755399441055744.0) - 6755399441055744.0;
-    return static_cast<int32_t>(r < 2147483647.0 ? r : 2147483647.0);
+    if (!(z < 2147483647.5))
+        return 2147483647;
+    return lowWord(z + 6755399441055744.0);
 #endif
 }
 
