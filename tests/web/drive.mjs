@@ -103,6 +103,18 @@ function browserCpuSeconds() {
   }
   return ticks / 100;
 }
+// Waits until the browser has finished starting: it loads its own pages and
+// scripts in the first second or so, on every core, which a timed run would
+// otherwise share. Quiet means under 20 ms of CPU in 300 ms (at most 10 s).
+async function settle() {
+  let last = browserCpuSeconds();
+  for (let i = 0; i < 100; i++) {
+    await sleep(300);
+    const now = browserCpuSeconds();
+    if (now - last < 0.02) return;
+    last = now;
+  }
+}
 const url = (query) => (/^https?:/.test(page) ? page : pathToFileURL(page).href) + (query ? "?" + query : "");
 
 try {
@@ -110,6 +122,7 @@ try {
   await cdp("Runtime.enable");
   if (mode === "hashes") {
     const [query, out] = rest;
+    await settle();
     const cpu = browserCpuSeconds();
     await cdp("Page.navigate", { url: url(query) });
     if (!(await waitFor("!!window.rainResult", 900))) throw new Error("the page gave no hashes");
@@ -121,6 +134,7 @@ try {
     // The same deterministic run RUNS times, one page load each: frames and
     // milliseconds of each run on standard output.
     const [query, runs] = rest;
+    await settle();
     for (let i = 0; i < Number(runs || 1); i++) {
       await cdp("Page.navigate", { url: url(query) });
       if (!(await waitFor("!!window.rainResult", 900))) throw new Error("the page gave no hashes");
@@ -133,6 +147,7 @@ try {
     // in the DevTools' Performance panel (names with a --profiling-funcs
     // build); with a third argument, after the same run once unprofiled.
     const [query, out, warm] = rest;
+    await settle();
     if (warm) {
       // Optimised code: the same run once before, in the same browser.
       await cdp("Page.navigate", { url: url(query) });
