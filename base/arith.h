@@ -8,10 +8,19 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+// The low 32 bits of a double's representation, as an int32.
+inline int32_t lowWord(double x)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return static_cast<int32_t>(static_cast<uint32_t>(bits));
+}
 
 // Float to integer: round to nearest, ties to even; NaN, infinities and values
 // outside the signed 32-bit range give INT32_MIN (the "integer indefinite").
@@ -22,10 +31,16 @@ inline int32_t roundToInt(double x)
     // which itself gives INT32_MIN for every such value.
     return _mm_cvtsd_si32(_mm_set_sd(x));
 #else
-    double r = std::nearbyint(x);   // the default rounding mode: nearest, ties to even
-    if (!(r >= -2147483648.0 && r <= 2147483647.0))
+    // x rounds into the int32 range exactly when it lies in
+    // [-2^31 - 0.5, 2^31 - 0.5) (ties to even: -2^31 - 0.5 goes up to -2^31,
+    // 2^31 - 0.5 up to 2^31); NaN does not. Such an x plus 1.5 * 2^52 is x
+    // rounded to an integer n, ties to even, in the current rounding mode
+    // (nearest), because numbers in that binade are whole; its significand
+    // holds 2^51 + n, whose low 32 bits are n as an int32. No conversion
+    // instruction: WebAssembly engines check each of theirs for the range.
+    if (!(x >= -2147483648.5 && x < 2147483647.5))
         return INT32_MIN;
-    return static_cast<int32_t>(r);
+    return lowWord(x + 6755399441055744.0);
 #endif
 }
 

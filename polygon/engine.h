@@ -164,22 +164,17 @@ inline int32_t runStep(int32_t from, int32_t to)
 {
     return static_cast<int32_t>(uint32_t(to) - uint32_t(from)) >> RunShift;
 }
-// roundToInt without a library call, for the rasterizer's inner loops. On
-// x86-64 it is one conversion in the current rounding mode (nearest, ties to
-// even), which gives the most negative int32 for NaN, infinities and results
-// outside the int32 range, as roundToInt does. Elsewhere, adding and taking
-// away 1.5 * 2^52 leaves x rounded to the nearest integer, ties to even, for
-// |x| < 2^51, and values outside the int32 range (and NaN) take the general
-// path.
+// roundToInt for the rasterizer's inner loops. On x86-64 it is one
+// conversion in the current rounding mode (nearest, ties to even), which gives
+// the most negative int32 for NaN, infinities and results outside the int32
+// range, as roundToInt does; elsewhere roundToInt itself, which needs no
+// library call either.
 inline int32_t roundNearest(double x)
 {
 #if defined(__x86_64__) && defined(__SSE2__)
     return _mm_cvtsd_si32(_mm_set_sd(x));
 #else
-    if (!(x >= -2147483648.5 && x < 2147483647.5))
-        return roundToInt(x);
-    const double r = (x + 6755399441055744.0) - 6755399441055744.0;
-    return static_cast<int32_t>(r);
+    return roundToInt(x);
 #endif
 }
 // The same for a float, which widens to double exactly: on x86-64 one

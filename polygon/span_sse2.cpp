@@ -15,15 +15,57 @@
 // at a time: z of the four pixels in the lanes, each lane stepping on by the
 // four float sums the pixel-by-pixel walk would make, and u, v stepped as
 // 16.16 integers, 8 bits up so that their texel bytes are on top.
+//
+// The web page builds it too, through emscripten's SSE2 headers, which put
+// each operation on WebAssembly SIMD. Only the rounding conversions differ
+// there (see below).
 #include "polygon/spans.h"
 
 #ifdef RAIN_SPANS_SSE2
 
+#include <emmintrin.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include "startup/memory.h"
 
 namespace {
+
+// The rounding conversions, as SSE2 makes them: to nearest, ties to even, and
+// the most negative int32 for NaN, infinities and values outside the int32
+// range. WebAssembly's own conversions saturate instead and take NaN to 0
+// (emscripten's SSE2 headers convert lane by lane through the C library): there
+// the floats are rounded to nearest first, then converted, and the lanes not
+// below 2^31 (NaN among them) set to the most negative int32 afterwards (those
+// below -2^31 already saturate to it); the doubles take roundToInt's way, with
+// no conversion at all.
+#if defined(__wasm_simd128__)
+// Four floats to int32.
+inline __m128i roundFloats(__m128 x)
+{
+    const v128_t r = wasm_f32x4_nearest(x);
+    return wasm_v128_bitselect(wasm_i32x4_trunc_sat_f32x4(r), wasm_i32x4_splat(INT32_MIN),
+                               wasm_f32x4_lt(r, wasm_f32x4_splat(2147483648.0f)));
+}
+// Two doubles to int32 in lanes 0 and 1; lanes 2 and 3 are 0. As roundToInt
+// does it: x plus 1.5 * 2^52 holds x rounded in the low 32 bits, for the x
+// that round into the int32 range.
+inline __m128i roundDoubles(__m128d x)
+{
+    const v128_t sum = wasm_f64x2_add(x, wasm_f64x2_splat(6755399441055744.0));
+    const v128_t inside = wasm_v128_and(wasm_f64x2_ge(x, wasm_f64x2_splat(-2147483648.5)),
+                                        wasm_f64x2_lt(x, wasm_f64x2_splat(2147483647.5)));
+    const v128_t r = wasm_v128_bitselect(sum, wasm_i64x2_splat(INT32_MIN), inside);
+    return wasm_i32x4_shuffle(r, wasm_i32x4_splat(0), 0, 2, 4, 4);
+}
+// Lane 0 to int32.
+inline int32_t roundFirst(__m128 x) { return roundNearest(_mm_cvtss_f32(x)); }
+#else
+inline __m128i roundFloats(__m128 x) { return _mm_cvtps_epi32(x); }
+inline __m128i roundDoubles(__m128d x) { return _mm_cvtpd_epi32(x); }
+inline int32_t roundFirst(__m128 x) { return _mm_cvtss_si32(x); }
+#endif
 
 // What every row of a triangle half reads, copied out of the engine state
 // (the pixel stores are bytes, which may alias anything not local).
@@ -55,8 +97,8 @@ inline __m128i boundaryPair(__m128 a, __m128 next)
     const __m128 oozUoz = _mm_unpacklo_ps(a, next);   // ooz, ooz', uoz, uoz'
     const __m128 voz = _mm_unpackhi_ps(a, next);      // voz, voz', -, -
     const __m128d perOoz = _mm_div_pd(_mm_set1_pd(FixedOne), _mm_cvtps_pd(oozUoz));
-    const __m128i u = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(oozUoz, oozUoz)), perOoz));
-    const __m128i v = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(voz), perOoz));
+    const __m128i u = roundDoubles(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(oozUoz, oozUoz)), perOoz));
+    const __m128i v = roundDoubles(_mm_mul_pd(_mm_cvtps_pd(voz), perOoz));
     return _mm_unpacklo_epi32(u, v);
 }
 
@@ -131,7 +173,7 @@ alignas(16) constexpr int32_t FirstLanes[5][4] = {
 // unchanged.
 inline void drawFew(uint8_t* pixel, int32_t* entry, __m128 z, UVLanes uv, const uint8_t* texture, int count)
 {
-    const __m128i r = _mm_cvtps_epi32(z);
+    const __m128i r = roundFloats(z);
     const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry));
     const __m128i inside = _mm_load_si128(reinterpret_cast<const __m128i*>(FirstLanes[count]));
     const __m128i negative = _mm_srai_epi32(r, 31);
@@ -155,7 +197,7 @@ inline void drawFew(uint8_t* pixel, int32_t* entry, __m128 z, UVLanes uv, const 
 // drawFew.
 inline void drawFour(uint8_t* pixel, int32_t* entry, __m128 z, UVLanes uv, const uint8_t* texture)
 {
-    const __m128i r = _mm_cvtps_epi32(z);
+    const __m128i r = roundFloats(z);
     const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry));
     const int above = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(r, e)));
     const int negative = _mm_movemask_ps(_mm_castsi128_ps(r));
@@ -295,7 +337,7 @@ void drawRows(int32_t r, int32_t end)
         // walk of the plain span stage takes runs of 16 pixels while pixels
         // remain, and one more, empty, when the count is a multiple of 16 (or
         // zero); a row wholly outside the clip takes none.
-        int64_t xl = _mm_cvtss_si32(left);
+        int64_t xl = roundFirst(left);
         int64_t xr = roundNearest(rightX);
         if (xr >= k.clipLeft && xl < k.clipRight) {
             const int64_t first = xl < k.clipLeft ? k.clipLeft : xl;

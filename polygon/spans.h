@@ -12,10 +12,11 @@
 #include "polygon/engine.h"
 
 // The span stage's SSE2 implementation (span_sse2.cpp) serves x86-64 builds,
-// except the 64k program, which is built for size; everywhere else the plain
-// one in raster.cpp does (and, on request, everywhere: PolyEngine.plainSpans).
-// Both give the same pixels and entries.
-#if defined(__x86_64__) && defined(__SSE2__) && !defined(RAIN_TINY)
+// except the 64k program, which is built for size, and the web page, where
+// emscripten's SSE2 headers put it on WebAssembly SIMD; everywhere else the
+// plain one in raster.cpp does (and, on request, everywhere:
+// PolyEngine.plainSpans). Both give the same pixels and entries.
+#if ((defined(__x86_64__) || defined(__wasm_simd128__)) && defined(__SSE2__)) && !defined(RAIN_TINY)
 #define RAIN_SPANS_SSE2 1
 #endif
 
@@ -24,10 +25,11 @@
 // 2,000,000,000 there, but a sampling point just outside the triangle can see
 // a larger one: such values saturate at the int32 maximum instead of wrapping
 // to the most negative entry. A pixel that passed the test has z above an
-// int32 entry, so z is no NaN and above -2^31; adding and taking away
-// 1.5 * 2^52 rounds it to the nearest integer, ties to even, with no branch.
-// On x86-64 one conversion in the current rounding mode (nearest, ties to
-// even, as the adding trick also assumes) does the rounding. It gives the
+// int32 entry, so z is no NaN and above -2^31; below the saturation, z plus
+// 1.5 * 2^52 holds z rounded to the nearest integer, ties to even, in the low
+// 32 bits of its significand (see roundToInt). On x86-64 one conversion in
+// the current rounding mode (nearest, ties to even, as the adding trick also
+// assumes) does the rounding. It gives the
 // most negative 64-bit value for z at or beyond 2^63 and for infinity, which
 // the unsigned comparison saturates with everything above the maximum. No
 // passing z is negative: the buffer is cleared to 0 for every frame, and a
@@ -38,8 +40,9 @@ inline int32_t depthEntry(double z)
     const uint64_t r = uint64_t(_mm_cvtsd_si64(_mm_set_sd(z)));
     return static_cast<int32_t>(r > 2147483647u ? 2147483647u : r);
 #else
-    const double r = (z + 6755399441055744.0) - 6755399441055744.0;
-    return static_cast<int32_t>(r < 2147483647.0 ? r : 2147483647.0);
+    if (!(z < 2147483647.5))
+        return 2147483647;
+    return lowWord(z + 6755399441055744.0);
 #endif
 }
 

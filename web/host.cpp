@@ -9,7 +9,6 @@
 // capture does, hashing every frame and the sound.
 #include <emscripten.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -100,27 +99,53 @@ const PlatformBackend liveBackend = {setMode, setPalette, noWait, showLive, idle
 // ---- Deterministic run: the native capture's clock, frames hashed ----
 uint64_t sampleAtFrame(uint64_t k) { return k * OutputRate * host.options.fpsDen / host.options.fpsNum; }
 
+// The digits of v in decimal (at least `width`, zeros in front) or, with
+// base 16, in lower-case hexadecimal.
+void appendNumber(std::string& out, uint64_t v, unsigned base, int width)
+{
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[v % base];
+        v /= base;
+    } while (v != 0 || n < width);
+    while (n > 0)
+        out += digits[--n];
+}
+
+// The line of one frame, as the native capture writes it: index, song
+// position (order:row, the row in two digits), the hash in 16 hex digits.
+// Written out here rather than through snprintf, whose formatting code is
+// large and slow before the browser has optimised it.
+void appendFrameLine(std::string& out, uint64_t frame, uint16_t position, uint64_t hash)
+{
+    appendNumber(out, frame, 10, 1);
+    out += ' ';
+    appendNumber(out, position >> 8, 10, 1);
+    out += ':';
+    appendNumber(out, position & 0xFF, 10, 2);
+    out += ' ';
+    appendNumber(out, hash, 16, 16);
+    out += '\n';
+}
+
 void showCapture(const uint8_t* image)
 {
     if (image != host.lastFrame)
         std::memcpy(host.lastFrame, image, sizeof host.lastFrame);
-    uint64_t h = fnv1a64(currentPalette(), 768, fnv1a64(image, 64000));
-    uint16_t p = getSongPosition();
-    char line[64];
-    std::snprintf(line, sizeof line, "%llu %d:%02d %016llx\n", static_cast<unsigned long long>(host.frame), p >> 8,
-                  p & 0xFF, static_cast<unsigned long long>(h));
-    host.lines += line;
-    // Let one frame's time pass and take its sound.
+    appendFrameLine(host.lines, host.frame, getSongPosition(), fnv1a64(currentPalette(), 768, fnv1a64(image, 64000)));
+    // Let one frame's time pass and take its sound: the hash of the bytes a
+    // WAV file's data would hold.
     uint32_t n = uint32_t(sampleAtFrame(host.frame + 1) - timerSamples());
     host.sound.resize(size_t(n) * 2);
     timerRun(host.sound.data(), n);
-    std::vector<uint8_t> bytes(host.sound.size() * 2);
-    for (size_t i = 0; i < host.sound.size(); i++) {
-        uint16_t s = uint16_t(sampleTo16(host.sound[i]));
-        bytes[2 * i] = uint8_t(s);
-        bytes[2 * i + 1] = uint8_t(s >> 8);
+    uint64_t h = host.soundHash;
+    for (float x : host.sound) {
+        const uint16_t v = uint16_t(sampleTo16(x));
+        const uint8_t le[2] = {uint8_t(v), uint8_t(v >> 8)};
+        h = fnv1a64(le, 2, h);
     }
-    host.soundHash = fnv1a64(bytes.data(), bytes.size(), host.soundHash);
+    host.soundHash = h;
     host.soundFrames += n;
     host.frame++;
     checkEnd();
@@ -252,9 +277,11 @@ EMSCRIPTEN_KEEPALIVE void rainCaptureStart()
     setHeardSampleSource(nullptr);
     host.running = true;
     host.lines.clear();
-    char header[64];
-    std::snprintf(header, sizeof header, "rain-hashes 1 fps=%u/%u\n", host.options.fpsNum, host.options.fpsDen);
-    host.lines += header;
+    host.lines += "rain-hashes 1 fps=";
+    appendNumber(host.lines, host.options.fpsNum, 10, 1);
+    host.lines += '/';
+    appendNumber(host.lines, host.options.fpsDen, 10, 1);
+    host.lines += '\n';
     // As the native capture: sound unless the options say otherwise, no prompt.
     ProgramSettings s = settingsFor(27);
     if (s.port < 0)
@@ -273,10 +300,11 @@ EMSCRIPTEN_KEEPALIVE int rainCaptureStep()
     host.running = false;
     programFinish();
     setPlatformBackend(nullptr);
-    char line[64];
-    std::snprintf(line, sizeof line, "sound %llu %016llx\n", static_cast<unsigned long long>(host.soundFrames),
-                  static_cast<unsigned long long>(host.soundHash));
-    host.lines += line;
+    host.lines += "sound ";
+    appendNumber(host.lines, host.soundFrames, 10, 1);
+    host.lines += ' ';
+    appendNumber(host.lines, host.soundHash, 16, 16);
+    host.lines += '\n';
     return 0;
 }
 

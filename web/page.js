@@ -26,11 +26,13 @@ var rainPage = (function () {
   }
 
   function consoleWrite(t) {
+    if (state === "capture") return;   // a deterministic run shows its progress and hashes only
     text += t.replace(/\r/g, "");
     el("console").textContent = text;
   }
 
   function videoMode(graphics) {
+    if (state === "capture") return;
     el("stage").classList.toggle("hidden", !graphics);
     el("console").classList.toggle("hidden", !!graphics);
     if (graphics) fit();
@@ -281,26 +283,45 @@ var rainPage = (function () {
   }
 
   // ---- A deterministic run: every frame and the sound hashed ----
+  // In slices of 40 ms, so that the page stays responsive. Meanwhile the page
+  // shows the progress, at most twice a second: every change to it has the
+  // browser draw it again, on the time of the run. The run starts once the
+  // page has been drawn with its first line, since a browser's first drawing
+  // of a page takes a while and belongs to loading the page, not to the run.
   function capture() {
     state = "capture";
-    var began = performance.now();
-    Module._rainCaptureStart();
+    el("console").textContent = "rendering...";
     var channel = new MessageChannel();
-    channel.port1.onmessage = slice;
-    function slice() {
+    var began = 0, shown = 0;
+    channel.port1.onmessage = function () {
+      if (!began) {
+        began = shown = performance.now();
+        Module._rainCaptureStart();
+      }
       var until = performance.now() + 40;
       var more;
       do { more = Module._rainCaptureStep(); } while (more && performance.now() < until);
-      el("console").textContent = "rendering: " + Module._rainCaptureFrames() + " frames";
-      if (more) { channel.port2.postMessage(0); return; }
+      if (more) {
+        if (performance.now() - shown >= 500) {
+          shown = performance.now();
+          el("console").textContent = "rendering: " + Module._rainCaptureFrames() + " frames";
+        }
+        channel.port2.postMessage(0);
+        return;
+      }
       var ms = performance.now() - began;
       var out = UTF8ToString(Module._rainCaptureText());
       el("hashes").textContent = out;
       el("console").textContent = out;
       window.rainResult = { text: out, frames: Module._rainCaptureFrames(), ms: ms };
       state = "end";
-    }
-    channel.port2.postMessage(0);
+    };
+    // After the page's next drawing; at once where it is not drawn (a tab in
+    // the background).
+    if (document.visibilityState === "visible")
+      requestAnimationFrame(function () { channel.port2.postMessage(0); });
+    else
+      channel.port2.postMessage(0);
   }
 
   // The URL's parameters as the native program's options: ?start=16&end=17:00
@@ -348,6 +369,19 @@ var rainPage = (function () {
     }
     Module._rainPrompt();
   }
+
+  // The WebAssembly is in the page deflated and in base64 (pack.mjs): the
+  // browser decodes and inflates it as a stream and compiles it as it comes.
+  Module.instantiateWasm = function (imports, receive) {
+    if (window.rainNoWasm) return {};
+    fetch("data:application/octet-stream;base64," + el("wasm").textContent).then(function (r) {
+      var wasm = new Response(r.body.pipeThrough(new DecompressionStream("deflate")),
+                              { headers: { "Content-Type": "application/wasm" } });
+      return WebAssembly.instantiateStreaming ? WebAssembly.instantiateStreaming(wasm, imports)
+        : wasm.arrayBuffer().then(function (b) { return WebAssembly.instantiate(b, imports); });
+    }).then(function (r) { receive(r.instance, r.module); }, function (e) { abort(e); });
+    return {};
+  };
 
   Module.onRuntimeInitialized = ready;
   Module.onAbort = function (what) {

@@ -9,9 +9,10 @@
 //       the show with the end message
 //   node --experimental-websocket drive.mjs fallback PAGE
 //       the same without audio worklets: through a script processor
-//   node --experimental-websocket drive.mjs noaudio|suspended|nowasm PAGE
+//   node --experimental-websocket drive.mjs noaudio|suspended|nowasm|nosimd|noinflate PAGE
 //       a browser without Web Audio, an audio output that stays suspended,
-//       a browser without WebAssembly: a clear message, and the show runs
+//       a browser without WebAssembly, without its SIMD instructions or
+//       without DecompressionStream: a clear message, and the show runs
 //       silently where it can
 //   node --experimental-websocket drive.mjs shot PAGE QUERY OUT.png
 //       a screenshot of the page, 1280 x 800
@@ -102,6 +103,18 @@ function browserCpuSeconds() {
   }
   return ticks / 100;
 }
+// Waits until the browser has finished starting: it loads its own pages and
+// scripts in the first second or so, on every core, which a timed run would
+// otherwise share. Quiet means under 20 ms of CPU in 300 ms (at most 10 s).
+async function settle() {
+  let last = browserCpuSeconds();
+  for (let i = 0; i < 100; i++) {
+    await sleep(300);
+    const now = browserCpuSeconds();
+    if (now - last < 0.02) return;
+    last = now;
+  }
+}
 const url = (query) => (/^https?:/.test(page) ? page : pathToFileURL(page).href) + (query ? "?" + query : "");
 
 try {
@@ -109,6 +122,7 @@ try {
   await cdp("Runtime.enable");
   if (mode === "hashes") {
     const [query, out] = rest;
+    await settle();
     const cpu = browserCpuSeconds();
     await cdp("Page.navigate", { url: url(query) });
     if (!(await waitFor("!!window.rainResult", 900))) throw new Error("the page gave no hashes");
@@ -116,6 +130,39 @@ try {
     writeFileSync(out, r.text);
     console.error(`page: ${r.frames} frames in ${(r.ms / 1000).toFixed(2)} s, ${(r.ms / r.frames).toFixed(2)} ms per frame ` +
       `(the browser used ${(browserCpuSeconds() - cpu).toFixed(2)} s of CPU for the whole page)`);
+  } else if (mode === "speed") {
+    // The same deterministic run RUNS times, one page load each: frames and
+    // milliseconds of each run on standard output.
+    const [query, runs] = rest;
+    await settle();
+    for (let i = 0; i < Number(runs || 1); i++) {
+      await cdp("Page.navigate", { url: url(query) });
+      if (!(await waitFor("!!window.rainResult", 900))) throw new Error("the page gave no hashes");
+      const r = await evaluate("({ frames: window.rainResult.frames, ms: window.rainResult.ms })");
+      console.log(`${r.frames} ${r.ms.toFixed(3)}`);
+      await cdp("Page.navigate", { url: "about:blank" });
+    }
+  } else if (mode === "profile") {
+    // A deterministic run under the sampling profiler: OUT.cpuprofile opens
+    // in the DevTools' Performance panel (names with a --profiling-funcs
+    // build); with a third argument, after the same run once unprofiled.
+    const [query, out, warm] = rest;
+    await settle();
+    if (warm) {
+      // Optimised code: the same run once before, in the same browser.
+      await cdp("Page.navigate", { url: url(query) });
+      if (!(await waitFor("!!window.rainResult", 900))) throw new Error("the page gave no hashes");
+      await cdp("Page.navigate", { url: "about:blank" });
+    }
+    await cdp("Profiler.enable");
+    await cdp("Profiler.setSamplingInterval", { interval: 100 });
+    await cdp("Profiler.start");
+    await cdp("Page.navigate", { url: url(query) });
+    if (!(await waitFor("!!window.rainResult", 900))) throw new Error("the page gave no hashes");
+    const { profile } = await cdp("Profiler.stop");
+    writeFileSync(out, JSON.stringify(profile));
+    const r = await evaluate("window.rainResult");
+    console.error(`page: ${r.frames} frames in ${(r.ms / 1000).toFixed(2)} s under the profiler`);
   } else if (mode === "live" || mode === "fallback") {
     // fallback: a browser without audio worklets plays through a script processor.
     const path = mode === "live" ? "worklet" : "script processor";
@@ -194,12 +241,17 @@ try {
     await key("Escape", "Escape", 27);
     if (!(await waitFor("!!window.rainEnded", 10))) throw new Error("Esc did not end the show");
     console.error(`page: ${message}; the show goes on silently and ends on Esc`);
-  } else if (mode === "nowasm") {
-    await cdp("Page.addScriptToEvaluateOnNewDocument", { source: "delete window.WebAssembly;" });
+  } else if (mode === "nowasm" || mode === "nosimd" || mode === "noinflate") {
+    const [patch, expected] = {
+      nowasm: ["delete window.WebAssembly;", /needs WebAssembly,/],
+      nosimd: ["WebAssembly.validate = () => false;", /needs WebAssembly SIMD,/],
+      noinflate: ["delete window.DecompressionStream;", /needs DecompressionStream/],
+    }[mode];
+    await cdp("Page.addScriptToEvaluateOnNewDocument", { source: patch });
     await cdp("Page.navigate", { url: url("") });
     await sleep(2000);
     const message = await evaluate("document.getElementById('console').textContent");
-    if (!/needs WebAssembly/.test(message)) throw new Error("no clear message: " + JSON.stringify(message));
+    if (!expected.test(message)) throw new Error("no clear message: " + JSON.stringify(message));
     console.error("page: " + message.split("\n")[0]);
   } else if (mode === "shot") {
     const [query, out] = rest;

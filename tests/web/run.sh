@@ -7,8 +7,9 @@
 #    capture.
 # 2. A live run with sound: the prompt, a digit, frames drawn, the audio
 #    clock advancing in real time, Esc ending the show with the end message.
-# 3. No Web Audio, an audio output that never runs, no WebAssembly: a clear
-#    message on the page, and the silent show where there can be one.
+# 3. No Web Audio, an audio output that never runs, no WebAssembly, no
+#    WebAssembly SIMD, no DecompressionStream: a clear message on the page,
+#    and the silent show where there can be one.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 rain=$(realpath "${1:-build/rain}")
@@ -48,7 +49,7 @@ for s in "${stretches[@]}"; do
 done
 
 drive live "$page" || status=1
-for m in fallback noaudio suspended nowasm; do
+for m in fallback noaudio suspended nowasm nosimd noinflate; do
     drive $m "$page" || status=1
 done
 exit $status
